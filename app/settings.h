@@ -1,0 +1,139 @@
+// Settings container and the three settings records: options ("config.cfg"),
+// recent documents ("table.cfg") and the document settings record (the
+// ".qdx" document file). Each record is a byte image of fixed size kept in a
+// process-wide buffer and read or written whole through the enciphered
+// container (AES-128-ECB per 256-byte chunk plus a 24-byte trailer).
+//
+// Defines: g_settings (SettingsState). Main thread only, except the first
+// read of the document settings record on the document-opening thread.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr int kOptionsSize = 4096;
+constexpr int kRecentSize = 43604;
+constexpr int kDocSettingsSize = 2068;
+constexpr int kChunkPlain = 256;
+constexpr int kChunkCipher = 272;
+constexpr int kTrailerSize = 24;
+
+// Options record.
+constexpr int kOptActiveSlotOffset = 0;
+constexpr int kOptActiveSlot = 6;
+constexpr int kOptSlotCount = 13;
+constexpr int kOptSlotSize = 300;
+constexpr int kOptSlotsOffset = 1;
+constexpr int kOptUserNameOffset = 3951;
+constexpr int kOptUserNameCapacity = 32;
+constexpr int kOptUserNameMaxText = 24;
+// Within a slot.
+constexpr int kSlotCodeOffset = 0;
+constexpr int kSlotVersionMajorOffset = 1;
+constexpr int kSlotVersionMinorOffset = 5;
+constexpr int kSlotVersionBuildOffset = 9;
+constexpr int kSlotOptionBytesOffset = 149;
+constexpr int kOptionCount = 9;
+constexpr int kVersionMajor = 3, kVersionMinor = 3, kVersionBuild = 300;
+
+// Option indices.
+enum Option {
+  kOptionNoteRadar = 0,
+  kOptionSingleClick = 1,
+  kOptionHighRate = 2,
+  kOptionGlobalCoords = 3,
+  kOptionQuickNote = 4,
+  kOptionIntelMode = 5,
+  kOptionDepth = 6,
+  kOptionColourFrame = 7,
+  kOptionCounters = 8,
+};
+
+// Recent-documents list.
+constexpr int kRecentMax = 20;
+constexpr int kRecentEntrySize = 2180;
+constexpr int kRecentEntriesOffset = 4;
+constexpr int kRecentLockedOffset = 0;
+constexpr int kRecentInUseOffset = 1;
+constexpr int kRecentNameOffset = 4;
+constexpr int kRecentNameCapacity = 128;
+constexpr int kRecentPathOffset = 132;
+constexpr int kRecentPathCapacity = 2048;
+constexpr int kRecentPathMaxText = 259;
+
+// Document settings record.
+constexpr int kDocBuildOffset = 28;
+constexpr int kDocMajorOffset = 32;
+constexpr int kDocMinorOffset = 36;
+constexpr int kDocFrameIndexOffset = 44;
+constexpr int kDocCodePageOffset = 48;
+constexpr int kDocThemeOffset = 52;
+constexpr int kDocWidthOffset = 82;
+constexpr int kDocHeightOffset = 84;
+constexpr int kDocLeftPanelOffset = 87;
+constexpr int kDocWritingModeOffset = 88;
+constexpr int kDocSearchShownOffset = 89;
+constexpr int kDocPasswordOffset = 246;
+constexpr int kDocPasswordCapacity = 32;
+constexpr int kDocPasswordMaxText = 30;
+constexpr int kDocSearchXOffset = 294;
+constexpr int kDocSearchYOffset = 298;
+constexpr int kDocSearchWidthOffset = 310;
+constexpr int kDocSearchHeightOffset = 312;
+constexpr int kDocCodePage = 2052;
+constexpr int kDocTheme = 3;
+constexpr int kDocMinWidth = 400, kDocMinHeight = 300;
+
+struct SettingsState {
+  uint8_t options[kOptionsSize];
+  uint8_t recent[kRecentSize];
+  uint8_t doc[kDocSettingsSize];
+  char doc_path[kRecentPathCapacity];  // the open document file
+  int doc_fd;                          // open for update and locked; -1 when closed
+  int32_t cipher_random;               // state of the cipher generator
+};
+
+extern SettingsState g_settings;
+
+// Little-endian field access on a record image.
+uint32_t get_u32(const uint8_t* p);
+uint16_t get_u16(const uint8_t* p);
+void put_u32(uint8_t* p, uint32_t v);
+void put_u16(uint8_t* p, uint16_t v);
+
+// Container. encipher_record writes the file image of `len` plaintext bytes
+// into out (capacity out_cap) and returns its size, or -1. decipher_record
+// fills rec (exactly rec_len bytes) from a file image; returns 0, or -1 when
+// the image is damaged (rec is then left unchanged).
+int encipher_record(const uint8_t* rec, int len, uint8_t* out, int out_cap);
+int decipher_record(const uint8_t* file, size_t file_len, uint8_t* rec, int rec_len);
+size_t container_size(int record_len);
+
+// Whole-file helpers: 0, or -1 when the file is missing/damaged/unwritable.
+int write_record_file(const char* path, const uint8_t* rec, int len);
+int read_record_file(const char* path, uint8_t* rec, int len);
+
+// Options.
+void read_options();
+void write_options();
+uint8_t* active_slot();
+bool option_on(int option);
+void set_option(int option, bool on);  // writes the record at once
+
+// Recent documents.
+void read_recent();
+void write_recent();
+int recent_count();
+uint8_t* recent_entry(int index);
+int add_recent(const char* file_name, const char* path);
+int find_recent(const char* path);
+void promote_recent(int index);
+void prune_recent();
+// Startup step 7: in-use and locked flags of every entry.
+void scan_recent_flags();
+
+// Document settings.
+int open_document_settings(const char* path);
+void write_document_settings();
+void close_document_settings();
+// True when another open file description holds the document's lock.
+bool document_in_use(const char* path);

@@ -1,0 +1,119 @@
+#include "app/state.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "app/random.h"
+#include "app/settings.h"
+
+AppState g_app;
+std::recursive_mutex ProgressLock;
+std::recursive_mutex StoreLock;
+std::recursive_mutex TickLock;
+std::recursive_mutex ChatDataLock;
+
+namespace {
+
+// Mode rates, option off / on.
+constexpr int kModeRates[2][kRateModeCount] = {
+    {60, 180, 60, 30, 30, 30, 30, 30, 30, 30, 30},
+    {60, 180, 60, 60, 60, 60, 60, 60, 60, 60, 60},
+};
+
+}  // namespace
+
+void app_state_reset() {
+  if (g_app.temp_folder && g_app.temp_folder != g_app.temp_folder_inline) free(g_app.temp_folder);
+  memset(&g_app, 0, sizeof g_app);
+  g_app.limits = {kStartLinksPerNode, kStartFramesPerSection, kStartNodesPerFrame,
+                  kStartParagraphsPerDraft};
+  g_app.keep_position = -1;
+  g_app.rate_mode = -1;
+  g_app.notice_countdown = -1;
+  g_app.active_overlay = kOverlayNone;
+  g_app.foreground_rate = 30;
+  g_app.frame_rate = 30;
+  g_app.shared_random = 1;
+}
+
+int make_directory(const char* path) {
+  if (mkdir(path, 0755) == 0 || errno == EEXIST) return 0;
+  return -1;
+}
+
+int app_build_paths(const char* base_dir) {
+  snprintf(g_app.base_dir, sizeof g_app.base_dir, "%s", base_dir);
+  size_t n = strlen(g_app.base_dir);
+  while (n > 1 && g_app.base_dir[n - 1] == '/') g_app.base_dir[--n] = 0;
+  snprintf(g_app.workspace_dir, sizeof g_app.workspace_dir, "%s/workspace", g_app.base_dir);
+  snprintf(g_app.recent_path, sizeof g_app.recent_path, "%s/table.cfg", g_app.base_dir);
+  snprintf(g_app.options_path, sizeof g_app.options_path, "%s/config.cfg", g_app.base_dir);
+
+  // The system temp path is TMPDIR, else /tmp; a longer one goes to the heap.
+  const char* sys = getenv("TMPDIR");
+  if (!sys || !*sys) sys = "/tmp";
+  size_t need = strlen(sys) + strlen(kTempFolderName) + 3;
+  if (g_app.temp_folder && g_app.temp_folder != g_app.temp_folder_inline) free(g_app.temp_folder);
+  g_app.temp_folder = g_app.temp_folder_inline;
+  size_t cap = sizeof g_app.temp_folder_inline;
+  if (need > cap) {
+    cap = need + 64;
+    g_app.temp_folder = static_cast<char*>(malloc(cap));
+  }
+  const char* sep = sys[strlen(sys) - 1] == '/' ? "" : "/";
+  snprintf(g_app.temp_folder, cap, "%s%s%s/", sys, sep, kTempFolderName);
+  make_directory(g_app.temp_folder);
+  make_directory(g_app.workspace_dir);
+  return 0;
+}
+
+void request_relayout(int width, int height) {
+  g_app.window_width = width;
+  g_app.window_height = height;
+  g_app.run_state = kRunRelayout;
+}
+
+void request_window_size(int width, int height) {
+  g_app.window_width = width;
+  g_app.window_height = height;
+  put_u16(g_settings.doc + kDocWidthOffset, static_cast<uint16_t>(width));
+  put_u16(g_settings.doc + kDocHeightOffset, static_cast<uint16_t>(height));
+  g_app.keep_position = -1;
+  g_app.run_state = kRunNewSize;
+}
+
+void request_quit() { g_app.run_state = kRunQuit; }
+void request_update_and_quit() { g_app.run_state = kRunQuitAndUpdate; }
+
+int rate_mode_rate(int mode, bool high_rate_option) {
+  if (mode < 0 || mode >= kRateModeCount) return 30;
+  return kModeRates[high_rate_option ? 1 : 0][mode];
+}
+
+void request_rate_mode(int mode) {
+  if (mode < 0 || mode >= kRateModeCount) return;
+  g_app.rate_mode = mode;
+  g_app.idle_ticks = 0;
+  g_app.mode_rate = rate_mode_rate(mode, g_app.high_rate_option);
+  if (mode == kRateModeTimedIndex) {
+    std::lock_guard<std::recursive_mutex> hold(TickLock);
+    g_app.mode_countdown = kRateModeTimedTicks;
+  }
+}
+
+void end_rate_mode() { g_app.rate_mode = -1; }
+
+void seed_shared_random(uint32_t tick) {
+  // A tick of 0 is kept as the design says; the step maps 0 to 0, so the
+  // generator would stay at 0. Use 1 instead to keep it alive.
+  int32_t s = static_cast<int32_t>(tick % static_cast<uint32_t>(kRandomModulus));
+  g_app.shared_random = s == 0 ? 1 : s;
+}
+
+int32_t next_random() {
+  g_app.shared_random = random_step(g_app.shared_random);
+  return g_app.shared_random;
+}

@@ -1,0 +1,91 @@
+#include "platform/input.h"
+
+#include <cstring>
+
+#include "platform/gbk.h"
+
+InputQueues g_input;
+
+void input_push_key(KeyMessage m) {
+  std::lock_guard<std::mutex> hold(g_input.lock);
+  if (g_input.key_count == kKeyQueueCapacity) return;
+  g_input.keys[(g_input.key_head + g_input.key_count) % kKeyQueueCapacity] = m;
+  g_input.key_count++;
+}
+
+void input_push_mouse(MouseMessage m) {
+  std::lock_guard<std::mutex> hold(g_input.lock);
+  if (m.msg == kMouseMove || m.msg == kMouseWheel) {
+    g_input.mouse_x = m.x;
+    g_input.mouse_y = m.y;
+  }
+  if (g_input.mouse_count == kMouseQueueCapacity) return;
+  g_input.mice[(g_input.mouse_head + g_input.mouse_count) % kMouseQueueCapacity] = m;
+  g_input.mouse_count++;
+}
+
+bool input_pop_key(KeyMessage* out) {
+  std::lock_guard<std::mutex> hold(g_input.lock);
+  if (g_input.key_count == 0) return false;
+  *out = g_input.keys[g_input.key_head];
+  g_input.key_head = (g_input.key_head + 1) % kKeyQueueCapacity;
+  g_input.key_count--;
+  return true;
+}
+
+bool input_pop_mouse(MouseMessage* out) {
+  std::lock_guard<std::mutex> hold(g_input.lock);
+  if (g_input.mouse_count == 0) return false;
+  *out = g_input.mice[g_input.mouse_head];
+  g_input.mouse_head = (g_input.mouse_head + 1) % kMouseQueueCapacity;
+  g_input.mouse_count--;
+  return true;
+}
+
+bool input_key_waiting() {
+  std::lock_guard<std::mutex> hold(g_input.lock);
+  return g_input.key_count > 0;
+}
+
+bool input_mouse_waiting() {
+  std::lock_guard<std::mutex> hold(g_input.lock);
+  return g_input.mouse_count > 0;
+}
+
+void input_clear() {
+  std::lock_guard<std::mutex> hold(g_input.lock);
+  g_input.key_head = g_input.key_count = 0;
+  g_input.mouse_head = g_input.mouse_count = 0;
+  memset(g_input.key_state, 0, sizeof g_input.key_state);
+  g_input.shift_down = g_input.ctrl_down = false;
+}
+
+int input_modifier_flags() {
+  std::lock_guard<std::mutex> hold(g_input.lock);
+  return (g_input.shift_down ? kFlagShift : 0) | (g_input.ctrl_down ? kFlagCtrl : 0);
+}
+
+namespace {
+
+bool is_shift(int vk) { return vk == VK_SHIFT || vk == VK_LSHIFT || vk == VK_RSHIFT; }
+bool is_ctrl(int vk) { return vk == VK_CONTROL || vk == VK_LCONTROL || vk == VK_RCONTROL; }
+
+}  // namespace
+
+void input_key_event(int vk, bool down) {
+  {
+    std::lock_guard<std::mutex> hold(g_input.lock);
+    if (vk >= 0 && vk < kKeyStateCount) g_input.key_state[vk] = down;
+    if (is_shift(vk)) g_input.shift_down = down, g_input.key_state[VK_SHIFT] = down;
+    if (is_ctrl(vk)) g_input.ctrl_down = down, g_input.key_state[VK_CONTROL] = down;
+  }
+  input_push_key({vk, down ? kKeyDown : kKeyUp, input_modifier_flags()});
+}
+
+void input_text_utf8(const char* utf8) {
+  char gbk[256];
+  size_t n = utf8_to_gbk(utf8, strlen(utf8), gbk, sizeof gbk);
+  int flags = input_modifier_flags();
+  for (size_t i = 0; i < n; i++)
+    input_push_key({static_cast<unsigned char>(gbk[i]), kKeyChar, flags});
+}

@@ -17,8 +17,8 @@ struct Converter {
   std::mutex lock;
 };
 
-Converter g_decode{"UTF-8", "GB18030"};
-Converter g_encode{"GBK", "UTF-8"};
+Converter g_decode{"UTF-8", "GB18030", reinterpret_cast<iconv_t>(-1), {}};
+Converter g_encode{"GBK", "UTF-8", reinterpret_cast<iconv_t>(-1), {}};
 
 // Length of the UTF-8 sequence starting with byte c, 0 if c cannot start one.
 size_t utf8_sequence_length(unsigned char c) {
@@ -27,6 +27,16 @@ size_t utf8_sequence_length(unsigned char c) {
   if (c >= 0xE0 && c <= 0xEF) return 3;
   if (c >= 0xF0 && c <= 0xF4) return 4;
   return 0;
+}
+
+// Bytes to skip after a unit that did not convert: a well-formed unit that
+// has no form on the other side goes whole; a broken one loses one byte so
+// the next character resyncs.
+size_t skip_after_failure(const char* unit, size_t len, bool from_gbk) {
+  if (from_gbk) return len == 2 && static_cast<unsigned char>(unit[1]) >= 0x40 ? 2 : 1;
+  for (size_t k = 1; k < len; k++)
+    if ((static_cast<unsigned char>(unit[k]) & 0xC0) != 0x80) return 1;
+  return len;
 }
 
 // Converts in_len bytes; on an invalid or unconvertible unit, writes '?' and
@@ -69,8 +79,7 @@ size_t convert(Converter& c, const char* in, size_t in_len, char* out, size_t ou
     } else {
       tmp[0] = kGbkReplacement;
       tmp_len = 1;
-      // Skip one byte of a broken multi-byte unit, so the next one resyncs.
-      i += (from_gbk && unit == 2 && static_cast<unsigned char>(in[i + 1]) >= 0x40) ? 2 : 1;
+      i += skip_after_failure(in + i, unit, from_gbk);
     }
     if (written + tmp_len > limit) break;
     memcpy(out + written, tmp, tmp_len);

@@ -83,9 +83,19 @@ void input_key_event(int vk, bool down) {
 }
 
 void input_text_utf8(const char* utf8) {
-  char gbk[256];
-  size_t n = utf8_to_gbk(utf8, strlen(utf8), gbk, sizeof gbk);
+  // Converted in slices that end on a character boundary, so text of any
+  // length arrives whole.
+  constexpr size_t kSlice = 120;
   int flags = input_modifier_flags();
-  for (size_t i = 0; i < n; i++)
-    input_push_key({static_cast<unsigned char>(gbk[i]), kKeyChar, flags});
+  size_t len = strlen(utf8);
+  size_t i = 0;
+  while (i < len) {
+    size_t end = i + kSlice < len ? i + kSlice : len;
+    while (end < len && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) end--;
+    char gbk[2 * kSlice + 2];
+    size_t n = utf8_to_gbk(utf8 + i, end - i, gbk, sizeof gbk);
+    for (size_t k = 0; k < n; k++)
+      input_push_key({static_cast<unsigned char>(gbk[k]), kKeyChar, flags});
+    i = end;
+  }
 }

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer + UndefinedBehaviorSanitizer and
+# runs every test (unit, end-to-end under Xvfb); then, with clang, builds the
+# libFuzzer targets and runs each for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/install-deps.sh tools/debian-packages.txt tools/debian-packages-test.txt
+jobs=$(nproc)
+
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVIX_SANITIZE=ON
+cmake --build build/asan -j"$jobs"
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd build/asan && ctest --output-on-failure -j"$jobs" --timeout 600)
+
+if command -v clang++ >/dev/null; then
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVIX_FUZZ=ON
+  cmake --build build/fuzz -j"$jobs"
+  (cd build/fuzz && ctest --output-on-failure -j"$jobs" --timeout 300)
+fi

@@ -1,0 +1,25 @@
+# Shared helpers for the end-to-end tests: a private Xvfb display, pixel
+# reads from screenshots. Sourced by the test scripts.
+start_xvfb() {
+  local w=${1:-1920} h=${2:-1080}
+  exec 9< <(Xvfb -displayfd 1 -screen 0 "${w}x${h}x24" -nolisten tcp 2>/dev/null & echo "PID $!"; wait)
+  local line
+  read -r line <&9
+  XVFB_PID=${line#PID }
+  read -r XVFB_NUM <&9
+  export DISPLAY=":$XVFB_NUM"
+  trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
+}
+
+# pixel_at FILE X Y -> "R,G,B" (0-255)
+pixel_at() {
+  convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:
+}
+
+# count_colour FILE X Y W H R G B -> number of pixels of that colour in the box
+count_colour() {
+  convert "$1" -crop "$4x$5+$2+$3" +repage -fill black +opaque "rgb($6,$7,$8)" \
+    -fill white -opaque "rgb($6,$7,$8)" -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 constexpr int kPictureMaxSide = 16384;
+// Files larger than this are refused before reading (no picture we draw is).
+constexpr unsigned long long kPictureMaxFileBytes = 256ull << 20;
 
 struct Picture {
   int width, height;

@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh tools/debian-packages.txt
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBREVIX_TESTS=OFF -DBREVIX_BENCH=OFF >/dev/null
-cmake --build build/release --target Brevix Update
+targets=(Brevix)
+[[ -f update/CMakeLists.txt ]] && targets+=(Update)
+cmake --build build/release --target "${targets[@]}"
 mkdir -p dist
 install -m 755 build/release/Brevix dist/Brevix
 if [[ -f build/release/update/Update ]]; then install -m 755 build/release/update/Update dist/Update; fi

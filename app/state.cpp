@@ -39,6 +39,18 @@ void app_state_reset() {
   g_app.shared_random = 1;
 }
 
+int join_path(char* out, size_t capacity, const char* dir, const char* name) {
+  size_t d = strlen(dir), n = strlen(name);
+  if (d + 1 + n + 1 > capacity) {
+    if (capacity) out[0] = 0;
+    return -1;
+  }
+  memcpy(out, dir, d);
+  out[d] = '/';
+  memcpy(out + d + 1, name, n + 1);
+  return 0;
+}
+
 int make_directory(const char* path) {
   if (mkdir(path, 0755) == 0 || errno == EEXIST) return 0;
   return -1;
@@ -48,9 +60,9 @@ int app_build_paths(const char* base_dir) {
   snprintf(g_app.base_dir, sizeof g_app.base_dir, "%s", base_dir);
   size_t n = strlen(g_app.base_dir);
   while (n > 1 && g_app.base_dir[n - 1] == '/') g_app.base_dir[--n] = 0;
-  snprintf(g_app.workspace_dir, sizeof g_app.workspace_dir, "%s/workspace", g_app.base_dir);
-  snprintf(g_app.recent_path, sizeof g_app.recent_path, "%s/table.cfg", g_app.base_dir);
-  snprintf(g_app.options_path, sizeof g_app.options_path, "%s/config.cfg", g_app.base_dir);
+  join_path(g_app.workspace_dir, sizeof g_app.workspace_dir, g_app.base_dir, "workspace");
+  join_path(g_app.recent_path, sizeof g_app.recent_path, g_app.base_dir, "table.cfg");
+  join_path(g_app.options_path, sizeof g_app.options_path, g_app.base_dir, "config.cfg");
 
   // The system temp path is TMPDIR, else /tmp; a longer one goes to the heap.
   const char* sys = getenv("TMPDIR");

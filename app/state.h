@@ -5,6 +5,7 @@
 // Defines: g_app (AppState), ProgressLock, StoreLock, TickLock, ChatDataLock.
 // Written by the main thread unless a field says otherwise.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -101,6 +102,9 @@ void app_state_reset();
 // Builds the four paths from a base directory and the temp folder from the
 // system temp path; creates the temp and workspace folders. Returns 0.
 int app_build_paths(const char* base_dir);
+
+// out = dir + "/" + name; -1 (and an empty out) when it does not fit.
+int join_path(char* out, size_t capacity, const char* dir, const char* name);
 
 // Creates a directory; an existing one is not an error. 0 or -1.
 int make_directory(const char* path);

@@ -1,0 +1,275 @@
+// [SECTION] STARTUP, MAIN LOOP, FRAME LOOP, SHUTDOWN
+#include "app/shell.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/settings.h"
+#include "app/state.h"
+#include "gfx/gfx.h"
+#include "gfx/theme.h"
+#include "platform/clock.h"
+#include "platform/window.h"
+
+extern char** environ;
+
+namespace {
+
+int theme_index() { return g_settings.doc[kDocThemeOffset]; }
+
+uint32_t colour(ColourRow row) { return theme_colour(row, theme_index()); }
+
+// Until the main board exists, a frame is the first screen's bands.
+void paint_bands(IMAGE* image) {
+  int w = imagewidth(image), h = imageheight(image);
+  fillcolor(colour(kColourWindowBackground), image);
+  fillbox(0, 0, w, h, image);
+  fillcolor(colour(kColourBand), image);
+  fillbox(0, kTopBarHeight, w, kBandBottom, image);
+  fillcolor(colour(kColourTopBar), image);
+  fillbox(0, 0, w, kTopBarHeight, image);
+}
+
+void prepare_canvas() {
+  uint32_t bg = colour(kColourWindowBackground);
+  if (!g_app.canvas)
+    g_app.canvas = makeimage(g_app.window_width, g_app.window_height);
+  else
+    resize(g_app.canvas, g_app.window_width, g_app.window_height);
+  fillcolor(bg, g_app.canvas);
+  backcolor(bg, g_app.canvas);
+  backmode(kBackTransparent, g_app.canvas);
+}
+
+// The frame: drawn into Canvas, then copied to the window's image.
+void draw_frame() {
+  paint_bands(g_app.canvas);
+  IMAGE* w = windowimage();
+  if (w) {
+    drawto(w);
+    putimage(0, 0, g_app.canvas);
+    drawto(nullptr);
+  }
+}
+
+// Keyboard step: one key message per frame.
+void keyboard_step() {
+  if (!keywaiting()) {
+    g_app.no_key = true;
+    return;
+  }
+  g_app.no_key = false;
+  nextkey();
+}
+
+void mouse_step() {
+  while (mousewaiting()) nextmouse();
+}
+
+void relayout() {
+  if (g_app.canvas) backcolor(colour(kColourWindowBackground), g_app.canvas);
+}
+
+void place_main_window() {
+  if (g_app.keep_position == 0) {
+    g_app.window_x = 0;
+    g_app.window_y = 0;
+  }
+  WindowRect wa = work_area();
+  openwindow(g_app.window_width, g_app.window_height, kWindowFlagsProgram);
+  placewindow(wa.x + g_app.window_x, wa.y + g_app.window_y, true);
+}
+
+// Startup steps 13-14: size and place the window, paint the first screen.
+void open_main_window() {
+  WindowRect wa = work_area();
+  int stored_w = get_u16(g_settings.doc + kDocWidthOffset);
+  int stored_h = get_u16(g_settings.doc + kDocHeightOffset);
+  WindowPlacement p = place_window(wa.width, wa.height, stored_w, stored_h);
+  if (p.rewrite) {
+    put_u16(g_settings.doc + kDocWidthOffset, static_cast<uint16_t>(p.width));
+    put_u16(g_settings.doc + kDocHeightOffset, static_cast<uint16_t>(p.height));
+    write_document_settings();
+  }
+  if (!p.keep_position) g_app.keep_position = 0;
+  g_app.window_x = p.x;
+  g_app.window_y = p.y;
+  g_app.window_width = p.width;
+  g_app.window_height = p.height;
+  windowflags(kWindowFlagsProgram, wa.x + p.x, wa.y + p.y);
+  IMAGE* w = openwindow(p.width, p.height, kWindowFlagsProgram);
+  placewindow(wa.x + p.x, wa.y + p.y, true);
+  backmode(kBackTransparent, w);
+  paint_bands(w);
+  pacefps(kFirstPaintRate);
+}
+
+// Provisional document choice until the start page exists.
+bool open_default_document() {
+  char path[kPathCapacity + 32];
+  snprintf(path, sizeof path, "%s/%s", g_app.workspace_dir, kDefaultDocumentName);
+  if (open_document_settings(path) != 0) return false;
+  std::lock_guard<std::recursive_mutex> hold(ProgressLock);
+  g_app.load_progress = 100.0f;
+  return true;
+}
+
+// Starts Update from the program directory with an empty command line and
+// waits for it; a failure to start is silent.
+void run_updater() {
+  char path[kPathCapacity + 16];
+  snprintf(path, sizeof path, "%s/%s", g_app.base_dir, kUpdateProgram);
+  char* argv[] = {path, nullptr};
+  pid_t pid;
+  if (posix_spawn(&pid, path, nullptr, nullptr, argv, environ) != 0) return;
+  int status;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+}
+
+// Frame loop: returns 3 (relayout or quit for update), 4 (new size), 0 (quit).
+int frame_loop() {
+  g_app.run_state = kRunRunning;
+  window_raise();
+  for (;;) {
+    int r = frame_step();
+    if (r >= 0) return r;
+    pacefps(g_app.frame_rate);
+  }
+}
+
+void main_loop() {
+  for (;;) {
+    frame_loop();
+    int rs = g_app.run_state;
+    if (rs == kRunNewSize) {
+      prepare_canvas();
+    } else if (rs == kRunRelayout) {
+      relayout();
+    }
+    if (rs < 0) break;
+    openwindow(g_app.window_width, g_app.window_height, kWindowFlagsProgram);
+    place_main_window();
+    backmode(kBackTransparent, windowimage());
+  }
+}
+
+void shutdown(int run_state) {
+  hidewindow();
+  // The main board's destruction writes the document settings record.
+  put_u32(g_settings.doc + kDocBuildOffset, kVersionBuild);
+  put_u32(g_settings.doc + kDocMajorOffset, kVersionMajor);
+  put_u32(g_settings.doc + kDocMinorOffset, kVersionMinor);
+  write_document_settings();
+  if (run_state == kRunQuitAndUpdate) {
+    close_document_settings();
+    run_updater();
+  }
+}
+
+}  // namespace
+
+WindowPlacement place_window(int work_w, int work_h, int stored_w, int stored_h) {
+  if (stored_w != 0 && stored_h != 0) {
+    if (stored_w > work_w || stored_h > work_h) return {work_w, work_h, 0, 0, true, false};
+    return {stored_w, stored_h, (work_w - stored_w) / 2, (work_h - stored_h) / 2, false, true};
+  }
+  return {work_w, work_h, 0, 0, true, false};
+}
+
+void update_foreground_rate(bool foreground) {
+  if (g_app.high_rate_option) {
+    g_app.foreground_rate = kHighRate;
+    g_app.idle_ticks = 0;
+  } else if (foreground) {
+    g_app.foreground_rate = kForegroundRate;
+  }
+}
+
+void select_frame_rate(bool foreground, bool minimised) {
+  if (g_app.rate_mode == -1) {
+    bool idle = g_app.no_key && g_app.no_mouse && g_app.notice_countdown <= 0;
+    if (!idle) {
+      g_app.idle_ticks = 0;
+      g_app.frame_rate = g_app.foreground_rate;
+    } else if (!foreground && minimised) {
+      g_app.frame_rate = kMinimisedRate;
+    } else {
+      g_app.frame_rate =
+          g_app.idle_ticks > kIdleTicksBeforeIdleRate ? kIdleRate : g_app.foreground_rate;
+    }
+  } else if (g_app.rate_mode == kRateModeTimedIndex && g_app.mode_countdown <= 0) {
+    g_app.rate_mode = -1;  // this frame keeps the previous rate
+  } else {
+    g_app.frame_rate = g_app.mode_rate;
+  }
+}
+
+int frame_step() {
+  bool foreground = window_is_foreground();
+  update_foreground_rate(foreground);
+  if (!windowalive()) {
+    g_app.run_state = kRunQuit;
+    return 0;
+  }
+  int rs = g_app.run_state;
+  if (rs == kRunNewSize) {
+    g_app.frame_rate = kNewSizeRate;
+    return 4;
+  }
+  if (rs == kRunRelayout || rs == kRunQuitAndUpdate) return 3;
+  if (rs < 0) return 0;
+  select_frame_rate(foreground, window_is_minimised());
+  g_app.no_mouse = !mousewaiting();
+  if (g_app.load_progress >= 100.0f) {
+    if (g_app.active_overlay != kOverlayWindowDrag) keyboard_step();
+    if (g_app.load_progress >= 100.0f) mouse_step();
+  }
+  if (g_app.active_overlay != kOverlayWindowDrag) {
+    clearimage(g_app.canvas);
+    draw_frame();
+  }
+  if (!g_app.resize_mode && g_app.relayout_pending) {
+    g_app.relayout_pending = false;
+    relayout();
+    put_u16(g_settings.doc + kDocWidthOffset, static_cast<uint16_t>(g_app.window_width));
+    put_u16(g_settings.doc + kDocHeightOffset, static_cast<uint16_t>(g_app.window_height));
+    write_document_settings();
+  }
+  return -1;
+}
+
+int run_program(int /*argc*/, char** /*argv*/) {
+  // Steps 1-3: limits, arguments ignored, paths.
+  app_state_reset();
+  char cwd[kPathCapacity];
+  if (!getcwd(cwd, sizeof cwd)) snprintf(cwd, sizeof cwd, ".");
+  // Steps 4-5: temp folder and workspace folder.
+  app_build_paths(cwd);
+  // Step 6.
+  g_app.start_tick = tick_count();
+  seed_shared_random(g_app.start_tick);
+  // Step 7: recent list and its flags.
+  read_recent();
+  prune_recent();
+  scan_recent_flags();
+  // Step 8: options, written back once to stamp the version.
+  read_options();
+  write_options();
+  g_app.high_rate_option = option_on(kOptionHighRate);
+  // Steps 9-11: sockets need no start-up here; locks are static.
+  // Step 12 (provisional): open the default document.
+  if (!open_default_document()) return 0;
+  // Steps 13-15.
+  open_main_window();
+  prepare_canvas();
+  // Step 17.
+  main_loop();
+  int rs = g_app.run_state;
+  shutdown(rs);
+  return 0;
+}

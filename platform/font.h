@@ -14,6 +14,9 @@ PlatformFont* font_resolve(const LOGFONTA* lf);
 
 struct FontMetrics {
   int ascent, descent, height;  // pixels; height = ascent + descent
+  int underline_offset;         // top of the underline, pixels below the baseline
+  int strikeout_offset;         // top of the strike-out line, pixels above the baseline
+  int line_thickness;           // of both lines, at least 1
 };
 FontMetrics font_metrics(PlatformFont* font);
 

@@ -16,6 +16,10 @@ constexpr int kDocSettingsSize = 2068;
 constexpr int kChunkPlain = 256;
 constexpr int kChunkCipher = 272;
 constexpr int kTrailerSize = 24;
+// File sizes of the three records in the container.
+constexpr int kOptionsFileSize = 4376;
+constexpr int kRecentFileSize = 46360;
+constexpr int kDocFileSize = 2232;
 
 // Options record.
 constexpr int kOptActiveSlotOffset = 0;
@@ -82,17 +86,48 @@ constexpr int kDocSearchHeightOffset = 312;
 constexpr int kDocCodePage = 2052;
 constexpr int kDocTheme = 3;
 constexpr int kDocMinWidth = 400, kDocMinHeight = 300;
+// Fields written only at creation (and kept as found afterwards).
+constexpr int kDocReserved53Offset = 53;      // i32 -1
+constexpr int kDocCreationQuadOffset = 278;   // four i32: 77, 67, 77, 482
+constexpr int kDocCreationPairOffset = 302;   // two u16: 338, 400
+constexpr int kDocCreationPair2Offset = 306;  // the same pair again
+constexpr int kDocReserved327Offset = 327;    // u8 1
+constexpr int kDocReserved328Offset = 328;    // i32 430
+constexpr int kDocReserved332Offset = 332;    // i32 67
+// Defaults of a new document.
+constexpr int kDocDefaultWidth = 1800, kDocDefaultHeight = 950;
+constexpr int kDocDefaultLeftPanel = 1;
+constexpr int kDocDefaultSearchX = 99999;  // the search panel has not been placed yet
+constexpr int kDocDefaultSearchY = 167;
+constexpr int kDocDefaultSearchWidth = 244, kDocDefaultSearchHeight = 300;
+constexpr int kDocCreationQuad[4] = {77, 67, 77, 482};
+constexpr int kDocCreationPair[2] = {338, 400};
+
+// Options: the one-byte code of the active slot in a new record, and the
+// default of every option byte (in every slot).
+constexpr int kOptDefaultSlotCode = 5;
+constexpr uint8_t kOptionDefaults[kOptionCount] = {1, 0, 1, 0, 0, 0, 0, 1, 1};
+
+// Container key: the fixed ASCII-digit half; the other half comes from the seed.
+constexpr char kContainerKeyDigits[] = "40715386";
+constexpr int kContainerKeyDigitCount = 8;
+constexpr int kSeedWarmupSteps = 9999;
 
 struct SettingsState {
   uint8_t options[kOptionsSize];
   uint8_t recent[kRecentSize];
   uint8_t doc[kDocSettingsSize];
-  char doc_path[kRecentPathCapacity];  // the open document file
-  int doc_fd;                          // open for update and locked; -1 when closed
-  int32_t cipher_random;               // state of the cipher generator
+  char doc_path[kRecentPathCapacity];       // the open document file; empty: none
+  char doc_workspace[kRecentPathCapacity];  // doc_path up to its last '.', plus '/'
+  int doc_fd;                               // open for update and locked; -1 when closed
+                                            // (only meaningful while doc_path is set)
+  int32_t cipher_random;                    // state of the cipher generator
 };
 
 extern SettingsState g_settings;
+
+// Closes an open document file and zeroes every record (doc_fd = -1).
+void settings_reset();
 
 // Little-endian field access on a record image.
 uint32_t get_u32(const uint8_t* p);
@@ -103,14 +138,21 @@ void put_u16(uint8_t* p, uint16_t v);
 // Container. encipher_record writes the file image of `len` plaintext bytes
 // into out (capacity out_cap) and returns its size, or -1. decipher_record
 // fills rec (exactly rec_len bytes) from a file image; returns 0, or -1 when
-// the image is damaged (rec is then left unchanged).
+// the image is damaged (rec is then left unchanged). An image counts as
+// damaged unless its trailer describes exactly rec_len plain bytes laid out as
+// the writer lays them out and every chunk deciphers with valid padding.
 int encipher_record(const uint8_t* rec, int len, uint8_t* out, int out_cap);
 int decipher_record(const uint8_t* file, size_t file_len, uint8_t* rec, int rec_len);
 size_t container_size(int record_len);
 
-// Whole-file helpers: 0, or -1 when the file is missing/damaged/unwritable.
+// Whole-file helpers. write_record_file writes a temporary file beside path
+// and renames it over, so a failed write leaves the old file: 0 or -1.
+// read_record_file: 0; -1 missing or unreadable; -2 present but damaged
+// (wrong size, not a regular file, or failing decipher_record).
 int write_record_file(const char* path, const uint8_t* rec, int len);
 int read_record_file(const char* path, uint8_t* rec, int len);
+// The same on an open descriptor (read from offset 0).
+int read_record_fd(int fd, uint8_t* rec, int len);
 
 // Options.
 void read_options();
@@ -118,6 +160,11 @@ void write_options();
 uint8_t* active_slot();
 bool option_on(int option);
 void set_option(int option, bool on);  // writes the record at once
+// User name: always NUL-terminated. set_user_name keeps at most 24 bytes
+// (never half a double-byte character), writes the record and returns the
+// number of bytes kept.
+const char* user_name();
+int set_user_name(const char* name);
 
 // Recent documents.
 void read_recent();
@@ -131,7 +178,10 @@ void prune_recent();
 // Startup step 7: in-use and locked flags of every entry.
 void scan_recent_flags();
 
-// Document settings.
+// Document settings. open_document_settings: 0 (also when the file cannot
+// be created: the defaults stay in memory); -1 no usable path (empty, longer
+// than 259 bytes, or without '.'); -2 another program holds the document
+// (nothing is loaded and no document is open).
 int open_document_settings(const char* path);
 void write_document_settings();
 void close_document_settings();

@@ -218,6 +218,7 @@ struct FontState {
   FaceRequest requests[kFaceRequestCapacity];
   int request_count;
   PlatformFont fonts[kFontCapacity];
+  PlatformFont* last_resolved;  // checked first by font_resolve
   uint32_t next_serial;
   uint64_t use_clock;
   GlyphSlot glyphs[kGlyphSlots];
@@ -641,10 +642,17 @@ PlatformFont* font_resolve(const LOGFONTA* lf) {
   int32_t width = lf->lfWidth < 0 ? -lf->lfWidth : lf->lfWidth;
   if (width > kFontMaxWidth) width = kFontMaxWidth;
   ++g_fonts.use_clock;
+  // Text is mostly drawn in runs of the same font.
+  PlatformFont* last = g_fonts.last_resolved;
+  if (last && font_matches(last, lf, width)) {
+    last->last_use = g_fonts.use_clock;
+    return last;
+  }
   PlatformFont* oldest = &g_fonts.fonts[0];
   for (PlatformFont& pf : g_fonts.fonts) {
     if (font_matches(&pf, lf, width)) {
       pf.last_use = g_fonts.use_clock;
+      g_fonts.last_resolved = &pf;
       return &pf;
     }
     if (!pf.in_use) {
@@ -657,6 +665,7 @@ PlatformFont* font_resolve(const LOGFONTA* lf) {
   font_release(oldest);
   font_build(oldest, lf, width);
   oldest->last_use = g_fonts.use_clock;
+  g_fonts.last_resolved = oldest;
   return oldest;
 }
 

@@ -43,6 +43,27 @@ struct BitReader {
   }
 };
 
+// Index of the first byte at or after `from` where a and b differ, at most
+// `limit`. Compares eight bytes at a time; long periodic blocks make the
+// encoder compare much of the window for every candidate.
+int agreeing_length(const uint8_t* a, const uint8_t* b, int from, int limit) {
+  int n = from;
+  while (n + 8 <= limit) {
+    uint64_t x, y;
+    std::memcpy(&x, a + n, 8);
+    std::memcpy(&y, b + n, 8);
+    uint64_t diff = x ^ y;
+    if (diff != 0) {
+      int bit = std::endian::native == std::endian::little ? std::countr_zero(diff)
+                                                           : std::countl_zero(diff);
+      return n + bit / 8;
+    }
+    n += 8;
+  }
+  while (n < limit && a[n] == b[n]) ++n;
+  return n;
+}
+
 }  // namespace
 
 // [SECTION] Codec: compress, decompress
@@ -91,8 +112,11 @@ void CCompressLZ77::find_longest_match(int p, int length, int* best_length,
   for (int e = pair_heads_[pair]; e != kLz77NoEntry; e = chain_[e].next) {
     int q = chain_[e].first;
     int limit = longest_possible < window_fill_ - q ? longest_possible : window_fill_ - q;
-    int n = kLz77MinMatch;
-    while (n < limit && b[q + n] == b[p + n]) ++n;
+    // A candidate that cannot pass the best, or differs at the byte just
+    // past it, cannot be strictly longer: skip it without comparing.
+    if (limit <= *best_length) continue;
+    if (*best_length > 0 && b[q + *best_length] != b[p + *best_length]) continue;
+    int n = agreeing_length(b + q, b + p, kLz77MinMatch, limit);
     if (n > *best_length) {
       *best_length = n;
       *best_position = q;

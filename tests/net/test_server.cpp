@@ -1,0 +1,152 @@
+#include "tests/net/test_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kPollMs = 20;
+
+// Waits for fd to be readable while the server runs; false when stopping.
+bool wait_readable(int fd, const std::atomic<bool>& stopping) {
+  while (!stopping.load()) {
+    pollfd p = {fd, POLLIN, 0};
+    int r = poll(&p, 1, kPollMs);
+    if (r > 0) return true;
+    if (r < 0) return false;
+  }
+  return false;
+}
+
+bool send_all(int fd, const char* data, size_t len) {
+  while (len > 0) {
+    ssize_t n = send(fd, data, len, MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    data += n;
+    len -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string http_reply(const std::string& body, const char* status,
+                       const std::string& extra_headers) {
+  return std::string("HTTP/1.1 ") + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n" + extra_headers + "\r\n" + body;
+}
+
+TestServer::TestServer() {
+  listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  listen(listen_fd_, 64);
+  socklen_t len = sizeof addr;
+  getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  acceptor_ = std::thread([this] { accept_loop(); });
+}
+
+TestServer::~TestServer() {
+  stopping_ = true;
+  acceptor_.join();
+  close(listen_fd_);
+  std::vector<std::thread> handlers;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    handlers.swap(handlers_);
+  }
+  for (std::thread& t : handlers) t.join();
+}
+
+void TestServer::serve(const std::string& path, CannedReply reply) {
+  std::lock_guard<std::mutex> hold(lock_);
+  replies_[path] = std::move(reply);
+}
+
+std::string TestServer::host() const { return "127.0.0.1:" + std::to_string(port_); }
+std::string TestServer::url(const std::string& path) const { return "http://" + host() + path; }
+
+std::vector<std::string> TestServer::paths() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return paths_;
+}
+
+std::vector<std::string> TestServer::heads() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return heads_;
+}
+
+void TestServer::accept_loop() {
+  while (wait_readable(listen_fd_, stopping_)) {
+    int fd = accept(listen_fd_, nullptr, nullptr);
+    if (fd < 0) continue;
+    std::lock_guard<std::mutex> hold(lock_);
+    handlers_.emplace_back([this, fd] { handle(fd); });
+  }
+}
+
+void TestServer::handle(int fd) {
+  std::string head;
+  char buf[4096];
+  while (head.find("\r\n\r\n") == std::string::npos) {
+    if (!wait_readable(fd, stopping_)) {
+      close(fd);
+      return;
+    }
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) {
+      close(fd);
+      return;
+    }
+    head.append(buf, static_cast<size_t>(n));
+  }
+  size_t sp1 = head.find(' ');
+  size_t sp2 = head.find(' ', sp1 + 1);
+  std::string path = head.substr(sp1 + 1, sp2 - sp1 - 1);
+  CannedReply reply;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    paths_.push_back(path);
+    heads_.push_back(head);
+    auto it = replies_.find(path);
+    reply = it != replies_.end()
+                ? it->second
+                : CannedReply{http_reply("<title>Not Found</title>", "404 Not Found")};
+  }
+  requests_++;
+  switch (reply.mode) {
+    case ReplyMode::kWhole:
+      send_all(fd, reply.bytes.data(), reply.bytes.size());
+      break;
+    case ReplyMode::kStallAfter:
+      send_all(fd, reply.bytes.data(), std::min(reply.cut_at, reply.bytes.size()));
+      [[fallthrough]];
+    case ReplyMode::kStall:
+      while (!stopping_.load()) {
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, kPollMs) > 0 && recv(fd, buf, sizeof buf, 0) <= 0) break;
+      }
+      break;
+    case ReplyMode::kCutOff:
+      send_all(fd, reply.bytes.data(), std::min(reply.cut_at, reply.bytes.size()));
+      break;
+    case ReplyMode::kEndless: {
+      if (!send_all(fd, reply.bytes.data(), reply.bytes.size())) break;
+      std::string filler(4096, 'x');
+      while (!stopping_.load() && send_all(fd, filler.data(), filler.size())) {
+      }
+      break;
+    }
+  }
+  close(fd);
+}

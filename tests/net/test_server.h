@@ -1,0 +1,53 @@
+// A small HTTP server on 127.0.0.1 for the network tests: canned replies by
+// path, counted requests, and replies that stall, break off or never end.
+#pragma once
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+enum class ReplyMode {
+  kWhole,       // send the bytes, close
+  kStall,       // accept, read the request, never answer
+  kCutOff,      // send the first cut_at bytes, close
+  kEndless,     // send the bytes, then filler until the client goes away
+  kStallAfter,  // send the first cut_at bytes, then nothing more
+};
+
+struct CannedReply {
+  std::string bytes;
+  ReplyMode mode = ReplyMode::kWhole;
+  size_t cut_at = 0;
+};
+
+// "HTTP/1.1 <status>" with Content-Length and the body.
+std::string http_reply(const std::string& body, const char* status = "200 OK",
+                       const std::string& extra_headers = "");
+
+class TestServer {
+ public:
+  TestServer();
+  ~TestServer();
+  void serve(const std::string& path, CannedReply reply);
+  std::string url(const std::string& path) const;
+  std::string host() const;  // "127.0.0.1:port"
+  int requests() const { return requests_.load(); }
+  std::vector<std::string> paths();  // request paths in arrival order
+  std::vector<std::string> heads();  // whole request heads
+
+ private:
+  void accept_loop();
+  void handle(int fd);
+
+  int listen_fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> requests_{0};
+  std::mutex lock_;
+  std::map<std::string, CannedReply> replies_;
+  std::vector<std::string> paths_, heads_;
+  std::vector<std::thread> handlers_;
+  std::thread acceptor_;
+};

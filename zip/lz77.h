@@ -59,6 +59,9 @@ class CCompress {
   virtual int decompress(uint8_t* out, int length, const uint8_t* in, int in_length) = 0;
 };
 
+// The updater's name for the same interface.
+using LZ77 = CCompress;
+
 // One run of a repeated byte stays one entry, found by its first position.
 struct Lz77ChainEntry {
   uint16_t first;  // position of the pair's first byte

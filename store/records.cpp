@@ -1,0 +1,108 @@
+// Record images: initialisation, load-time normalisation, the due-date rule
+// and link-array edits.
+#include <cstring>
+#include <ctime>
+
+#include "platform/gbk.h"
+#include "store/records.h"
+
+namespace {
+
+constexpr int kLinkArrays[] = {kNodeLinksAOffset, kNodeLinksBOffset, kNodeLinksCOffset,
+                               kNodeLinksDOffset};
+constexpr uint8_t kInitialBody[] = {'\n', '\n', '\n'};
+
+int clamp_count(int32_t v, int cap) { return v < 0 ? 0 : (v > cap ? cap : v); }
+
+}  // namespace
+
+void copy_text_field(uint8_t* field, int cap, const char* text) {
+  memset(field, 0, static_cast<size_t>(cap));
+  if (!text) return;
+  int i = 0;
+  while (text[i] && i < cap - 1) {
+    bool wide = gbk_lead(static_cast<unsigned char>(text[i])) && text[i + 1];
+    int width = wide ? 2 : 1;
+    if (i + width > cap - 1) break;
+    memcpy(field + i, text + i, static_cast<size_t>(width));
+    i += width;
+  }
+}
+
+void init_frame_record(uint8_t* rec, const char* name, const uint8_t* stamp) {
+  memset(rec, 0, kFrameRecordSize);
+  put_u32(rec + kFrameSizeOffset, kFrameRecordSize);
+  rec[kFrameByte5Offset] = 0;
+  memcpy(rec + kFrameCreatedOffset, stamp, kStampSize);
+  memcpy(rec + kFrameModifiedOffset, stamp, kStampSize);
+  set_rec_i32(rec, kFrameReservedAOffset, -1);
+  set_rec_i32(rec, kFrameReservedBOffset, -1);
+  copy_text_field(rec + kFrameNameOffset, kFrameNameSize, name);
+}
+
+void init_node_record(uint8_t* rec, const char* title, const uint8_t* stamp) {
+  memset(rec, 0, kNodeRecordSize);
+  put_u32(rec + kNodeSizeOffset, kNodeRecordSize);
+  rec[kNodeByte4Offset] = 1;
+  rec[kNodeStatusOffset] = 0;
+  memcpy(rec + kNodeCreatedOffset, stamp, kStampSize);
+  memcpy(rec + kNodeModifiedOffset, stamp, kStampSize);
+  set_rec_i32(rec, kNodeReservedAOffset, -1);
+  set_rec_i32(rec, kNodeReservedBOffset, -1);
+  copy_text_field(rec + kNodeTitleOffset, kNodeTitleSize, title);
+}
+
+void init_node_body(uint8_t* body) {
+  memset(body, 0, kNodeBodySize);
+  memcpy(body, kInitialBody, sizeof kInitialBody);
+}
+
+void normalize_node_record(uint8_t* rec) {
+  set_rec_u16(rec, kNodeRepresentationOffset, rec_u16(rec, kNodeRepresentationOffset) & 3);
+  set_rec_i32(rec, kNodeLinkCountOffset,
+              clamp_count(rec_i32(rec, kNodeLinkCountOffset), kNodeLinkCapacity));
+  if (rec_u16(rec, kNodePinCountOffset) > kNodePinCapacity)
+    set_rec_u16(rec, kNodePinCountOffset, kNodePinCapacity);
+  rec[kNodeTitleOffset + kNodeTitleSize - 1] = 0;
+  // The last four bytes hold no data; keep them zero so saves write zero.
+  memset(rec + kNodeBodyRefOffset, 0, kNodeRecordSize - kNodeBodyRefOffset);
+  node_body(rec)[kNodeBodySize - 1] = 0;
+}
+
+void normalize_frame_record(uint8_t* rec) {
+  set_rec_i32(rec, kFrameNodeCountOffset,
+              clamp_count(rec_i32(rec, kFrameNodeCountOffset), kFrameNodeCapacity));
+  rec[kFrameNameOffset + kFrameNameSize - 1] = 0;
+}
+
+int apply_due_date_rule(uint8_t* rec, int today) {
+  int32_t due = rec_i32(rec, kNodeDueDateOffset);
+  if (due == 0 || due >= today) return 0;
+  if (rec_i32(rec, kNodeStatusDateOffset) >= today) return 0;
+  // Statuses are 0-3; a negative target must not become 253..255.
+  int32_t target = rec_i32(rec, kNodeStatusTargetOffset) % 4;
+  if (target < 0) target += 4;
+  if (rec[kNodeStatusOffset] == target) return 0;
+  rec[kNodeStatusOffset] = static_cast<uint8_t>(target);
+  return 1;
+}
+
+int remove_link_entry(uint8_t* rec, int i) {
+  int count = clamp_count(node_link_count(rec), kNodeLinkCapacity);
+  if (i < 0 || i >= count) return -1;
+  for (int array : kLinkArrays) {
+    uint8_t* base = rec + array;
+    memmove(base + i * kNodeLinkEntrySize, base + (i + 1) * kNodeLinkEntrySize,
+            static_cast<size_t>((count - 1 - i) * kNodeLinkEntrySize));
+    memset(base + (count - 1) * kNodeLinkEntrySize, 0, kNodeLinkEntrySize);
+  }
+  set_rec_i32(rec, kNodeLinkCountOffset, count - 1);
+  return 0;
+}
+
+int today_date() {
+  time_t now = time(nullptr);
+  tm t;
+  localtime_r(&now, &t);
+  return (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
+}

@@ -1,0 +1,159 @@
+// Workspace store: the directory of a document's workspace, the root index,
+// the section files, and the frame and node records of an open workspace.
+//
+// Defines: g_store (StoreState) — the in-memory tables of the one open
+// workspace, its load progress and the fresh-workspace flag.
+// Lock: StoreLock guards the loaded records once the workspace is loaded
+// (node creation, deletion and saves from the UI and the second ticker).
+// The load worker runs alone and does not take it. The load progress
+// (g_app.load_progress and progress_item) is written under ProgressLock.
+//
+// Crash safety: whole records are replaced through a temporary file and a
+// rename, so a killed process leaves each record either old or new. Small
+// in-place updates (a count, one list entry, a name) are single writes that
+// publish a new entry before the count that makes it visible.
+//
+// Start reading at load_workspace() in store/workspace.cpp.
+#pragma once
+#include <cstdint>
+
+#include "app/state.h"
+#include "store/records.h"
+
+// Buffers for built paths.
+constexpr int kStorePathCapacity = 260;
+constexpr int kProgressItemCapacity = 64;  // at most 63 bytes of text
+constexpr float kProgressFullScale = 100.0f;
+constexpr int kFileClosed = -1;
+// How often a colliding file name is retried with a fresh random number.
+constexpr int kNameCollisionRetries = 64;
+
+// Result of path builders and operations.
+constexpr int kStoreFresh = 1;
+
+// Node address: selector 0 is the open workspace.
+struct NodeAddress {
+  int32_t selector;
+  int32_t section;
+  int32_t frame;
+  int32_t slot;
+};
+
+struct SectionTableEntry {
+  uint8_t image[kSectionFileSize];         // section file image
+  int fd;                                  // section file, open while loaded
+  uint8_t* frames[kSectionEntryCapacity];  // loaded frame records; null: deleted/unloaded
+};
+
+struct StoreState {
+  // Set by set_workspace (start page); constant while the workspace is open.
+  char document_path[kStorePathCapacity];
+  char workspace_dir[kStorePathCapacity];  // ends with '/'
+
+  // Root table: written by the loader, then by section creation.
+  uint8_t root[kRootFileSize];
+  int root_fd;  // "root.frame", open for update while loaded
+
+  SectionTableEntry sections[kRootEntryCapacity];
+
+  // Node slot table: section, frame entry, slot. Each buffer is
+  // kNodeBufferSize bytes: record image, then body.
+  uint8_t* nodes[kRootEntryCapacity][kSectionEntryCapacity][kFrameNodeCapacity];
+
+  // Written by the UI: per-section selected (current) frame, current section.
+  int selected_frame[kRootEntryCapacity];
+  int current_section;
+
+  // Load progress shown by the start page (percent is g_app.load_progress).
+  char progress_item[kProgressItemCapacity];  // under ProgressLock
+  float progress_full_scale;
+
+  // 1 after a fresh workspace was made; the main board clears it.
+  int fresh_workspace;
+};
+
+extern StoreState g_store;
+
+// Test seam: when set, called before every write to a workspace file (file
+// creation, data write, rename). Null in the program.
+extern void (*g_store_write_hook)();
+
+// [SECTION] Stamps and paths (store/paths.cpp)
+
+// A new stamp of `kind`: local time now, the next shared random number.
+void make_stamp(uint8_t* stamp, int kind);
+// Replaces bytes 4-5 with a fresh random number.
+void refresh_stamp_random(uint8_t* stamp);
+
+// Path of a stamped file. For node kinds and pictures the year/month/day
+// folders are created first. 0; -1 no buffer (or path too long); -2 no
+// stamp; -3 kind without a file.
+int build_store_path(char* out, int kind, const uint8_t* stamp, bool body);
+// The loading form: renames a legacy ".pass" node file to its ".case" name
+// and reports 1; 0 otherwise; -1, -2, -3 as above. Creates no folders.
+int build_loading_path(char* out, int kind, const uint8_t* stamp, bool body);
+// Year/month/day folders of a frame record below "0/frame/".
+int make_frame_folders(const uint8_t* stamp);
+
+// [SECTION] Workspace (store/workspace.cpp)
+
+// Derives the workspace directory from the document path, remembers both
+// and creates the directory. 0, or -1 for a path too long to hold.
+int set_workspace(const char* document_path);
+// Integrity pass. -1 root missing or unreadable, -2 section file, else 0.
+int check_workspace();
+// 1 fresh workspace made, 0 loaded; -1 root, -2 section, -3 frame,
+// -4 node record, -5 node body.
+int load_workspace();
+// Closes every file and frees every record; tables zero.
+void unload_workspace();
+
+// New section index; -1 at 20 sections, -2 bad name, -3 duplicate name.
+int create_section(const char* name);
+// Address {0, section, slot, 0}; selector -3 on refusal. stamp may be null;
+// a given stamp receives the fresh random number.
+NodeAddress create_frame(const char* name, uint8_t* stamp, int slot, int section);
+int rename_frame(const char* name, int section, int slot);
+// 0; -2 the only frame of section 0; -1 a section without frames.
+int delete_frame(int section, int slot);
+// 0; -2 a section without frames (or no such frame); -3 write failed.
+int save_frame_record(int section, int slot);
+uint8_t* frame_record_at(int section, int slot);
+// Number of frames of a section that are not deleted.
+int live_frame_count(int section);
+
+// [SECTION] Nodes (store/nodes.cpp)
+
+// Creates the node record and its initial body on disk and appends the
+// node to the frame's list. Address {0, section, frame, slot}; selector -1
+// no such frame, -2 files could not be written, -3 frame full.
+NodeAddress create_node_record(const char* title, uint8_t* stamp, int section, int frame);
+uint8_t* node_record_at(NodeAddress a);
+// Mode 0 record, 1 memory only, 2 record and body. 0; -1 no node (or a
+// selector other than 0); -2 the file is missing or cannot be written.
+int save_node(int mode, NodeAddress a);
+int save_node_locked(NodeAddress a);
+// Re-reads every node record and body of a frame. 0; -1 no such frame;
+// -4 / -5 a record / body could not be read (that node keeps its memory copy).
+int reload_frame_nodes(int section, int frame);
+// Leading used embedded-item entries; -1 when all 100 are used; -2 no node.
+int count_embedded_items(NodeAddress a);
+// Removes the node with the stamp's random number from the frame's list and
+// frees it; files stay on disk. 0, or -1 when no such node.
+int delete_node_record(int section, int frame, const uint8_t* stamp);
+
+// Link check of one node: removes dangling links, saves when any was
+// removed. Returns the number removed.
+int check_node_links(NodeAddress a);
+// Appends a link from node a to node target. pin_end marks a link that
+// starts or ends at a map pin; pin_x/pin_y are the pin position or
+// kLinkNoPin. New link index; -1 at the link limit; -2 no node or target.
+int append_link(NodeAddress a, NodeAddress target, bool pin_end, uint8_t board_byte, uint16_t pin_x,
+                uint16_t pin_y);
+// Removes link i and saves the node. 0, -1 bad index, -2 no node.
+int remove_link(NodeAddress a, int i);
+
+// Load progress helpers (ProgressLock held inside).
+void set_load_progress(float percent);
+void add_load_progress(float delta);
+void set_progress_item(const char* text);

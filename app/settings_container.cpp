@@ -100,20 +100,19 @@ int32_t trailer_masks(int32_t seed, uint32_t masks[kTrailerMaskCount]) {
   return s;
 }
 
-// One chunk through AES-128-ECB with padding; out holds kScratchSize.
-// Returns the output length or -1.
-int run_chunk(EVP_CIPHER_CTX* ctx, bool encrypt, const uint8_t key[kKeySize], const uint8_t* in,
-              int in_len, uint8_t* out) {
+// Sets up the key schedule once per record.
+bool start_cipher(EVP_CIPHER_CTX* ctx, bool encrypt, const uint8_t key[kKeySize]) {
+  return EVP_CipherInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key, nullptr, encrypt ? 1 : 0) == 1;
+}
+
+// One chunk through AES-128-ECB with padding, each chunk on its own; out
+// holds kScratchSize. Returns the output length or -1.
+int run_chunk(EVP_CIPHER_CTX* ctx, const uint8_t* in, int in_len, uint8_t* out) {
   int len = 0, tail = 0;
-  if (encrypt) {
-    if (EVP_EncryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key, nullptr) != 1) return -1;
-    if (EVP_EncryptUpdate(ctx, out, &len, in, in_len) != 1) return -1;
-    if (EVP_EncryptFinal_ex(ctx, out + len, &tail) != 1) return -1;
-  } else {
-    if (EVP_DecryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key, nullptr) != 1) return -1;
-    if (EVP_DecryptUpdate(ctx, out, &len, in, in_len) != 1) return -1;
-    if (EVP_DecryptFinal_ex(ctx, out + len, &tail) != 1) return -1;
-  }
+  // Restart with the key already set: padding state is per chunk.
+  if (EVP_CipherInit_ex(ctx, nullptr, nullptr, nullptr, nullptr, -1) != 1) return -1;
+  if (EVP_CipherUpdate(ctx, out, &len, in, in_len) != 1) return -1;
+  if (EVP_CipherFinal_ex(ctx, out + len, &tail) != 1) return -1;
   return len + tail;
 }
 
@@ -143,11 +142,11 @@ int encipher_record(const uint8_t* rec, int len, uint8_t* out, int out_cap) {
   if (!ctx) return -1;
   uint8_t scratch[kScratchSize];
   size_t at = 0;
-  bool ok = true;
+  bool ok = start_cipher(ctx, true, key);
   for (int i = 0; i <= n && ok; ++i) {
     const int plain = i < n ? kChunkPlain : r;
     if (plain == 0) break;
-    int got = run_chunk(ctx, true, key, rec + static_cast<size_t>(i) * kChunkPlain, plain, scratch);
+    int got = run_chunk(ctx, rec + static_cast<size_t>(i) * kChunkPlain, plain, scratch);
     ok = got == (i < n ? kChunkCipher : e);
     if (ok) {
       memcpy(out + at, scratch, got);
@@ -197,14 +196,14 @@ int decipher_record(const uint8_t* file, size_t file_len, uint8_t* rec, int rec_
   make_key(seed, key);
   uint8_t* plain = static_cast<uint8_t*>(malloc(static_cast<size_t>(rec_len)));
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-  bool ok = plain && ctx;
+  bool ok = plain && ctx && start_cipher(ctx, false, key);
   uint8_t scratch[kScratchSize];
   size_t in_at = 0;
   for (uint32_t i = 0; i <= n && ok; ++i) {
     const int want = i < n ? kChunkPlain : static_cast<int>(r);
     if (want == 0) break;
     const int in_len = static_cast<int>(i < n ? c : e);
-    ok = run_chunk(ctx, false, key, file + in_at, in_len, scratch) == want;
+    ok = run_chunk(ctx, file + in_at, in_len, scratch) == want;
     if (ok) memcpy(plain + static_cast<size_t>(i) * kChunkPlain, scratch, want);
     in_at += in_len;
   }

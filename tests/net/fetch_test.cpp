@@ -80,6 +80,9 @@ class NetTest : public ::testing::Test {
     base_ = tmpl;
     fs::create_directories(base_ + "/sys");
     setenv("TMPDIR", (base_ + "/sys").c_str(), 1);
+    // Our server is local: a proxy from the environment must not take it.
+    setenv("no_proxy", "127.0.0.1", 1);
+    setenv("NO_PROXY", "127.0.0.1", 1);
     app_state_reset();
     app_build_paths(base_.c_str());
     g_net.timeouts.connect_ms = 2000;
@@ -163,6 +166,27 @@ TEST_F(NetTest, SilentServerEndsTheWorkerWithinItsTimeOut) {
   EXPECT_LT(now_ms() - start, 5000);
   EXPECT_EQ(web_link_type(e.bytes), kItemWebLink);
   EXPECT_EQ(e.title(), "没有取到标题");
+}
+
+TEST_F(NetTest, FullJobTableFailsTheExtraLinkAtOnce) {
+  g_net.timeouts.title_ms = 1500;
+  server_.serve("/slow", {"", ReplyMode::kStall});
+  std::vector<std::unique_ptr<Entry>> entries;
+  for (int i = 0; i <= kMaxTitleJobs; i++)
+    entries.push_back(std::make_unique<Entry>(server_.url("/slow")));
+  int before = g_net.titles_finished.load();
+  for (int i = 0; i < kMaxTitleJobs; i++) ASSERT_EQ(start_title_worker(entries[i]->bytes), 0);
+  Entry& extra = *entries[kMaxTitleJobs];
+  EXPECT_EQ(start_title_worker(extra.bytes), -1);
+  EXPECT_EQ(web_link_type(extra.bytes), kItemWebLink);
+  EXPECT_EQ(extra.title(), "没有取到标题");
+  ASSERT_TRUE(
+      wait_for([&] { return g_net.titles_finished.load() - before == kMaxTitleJobs; }, 20000));
+  // Slots are free again.
+  Entry again(server_.url("/slow"));
+  EXPECT_EQ(start_title_worker(again.bytes), 0);
+  ASSERT_TRUE(
+      wait_for([&] { return g_net.titles_finished.load() - before > kMaxTitleJobs; }, 10000));
 }
 
 TEST_F(NetTest, UnreachableAddressGivesTheFailureText) {

@@ -200,6 +200,12 @@ void open_document_now() {
   set_load_progress(0);
   set_progress_item("");
   g_workers.settings_result = open_document_settings(g_store.document_path);
+  if (g_workers.settings_result < 0) {
+    // Two programs writing one workspace would corrupt it: load nothing.
+    g_workers.open_result = kOpenRefused;
+    g_workers.document_ready = 1;
+    return;
+  }
   g_workers.autosave_interval = kAutosaveIntervalOpen;
   if (g_app.update_available == 1) g_app.notice_countdown = kNoticeSeconds;
   check_workspace();

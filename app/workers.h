@@ -30,6 +30,9 @@ constexpr int kFocusElementNode = 100;  // focus id of node n is 100 + n
 constexpr int kFocusNoRequest = -1;
 constexpr int kFocusRequestDefault = -2;  // give focus back to the default element
 constexpr int kSaveModeWithBody = 2;
+// open_result when the document settings could not be opened (another copy
+// of the program holds the document, or the path is unusable).
+constexpr int kOpenRefused = -6;
 
 struct WorkerState {
   // Half-second ticker.

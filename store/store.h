@@ -98,7 +98,8 @@ int make_frame_folders(const uint8_t* stamp);
 // [SECTION] Workspace (store/workspace.cpp)
 
 // Derives the workspace directory from the document path, remembers both
-// and creates the directory. 0, or -1 for a path too long to hold.
+// and creates the directory. 0, or -1 for a path without any "." or too
+// long to hold.
 int set_workspace(const char* document_path);
 // Integrity pass. -1 root missing or unreadable, -2 section file, else 0.
 int check_workspace();

@@ -309,12 +309,13 @@ int set_workspace(const char* document_path) {
   constexpr size_t kLongestName = 64;
   if (len + kLongestName >= kStorePathCapacity) return -1;
   memcpy(g_store.document_path, document_path, len + 1);
+  // Documents always carry an extension; without any "." the directory
+  // would have the document's own name.
   const char* dot = strrchr(document_path, '.');
-  size_t stem = dot ? static_cast<size_t>(dot - document_path) : len;
-  // Without any "." the directory cannot share the document's own name.
-  const char* tail = dot ? "/" : ".ws/";
-  snprintf(g_store.workspace_dir, sizeof g_store.workspace_dir, "%.*s%s", static_cast<int>(stem),
-           document_path, tail);
+  if (!dot) return -1;
+  size_t stem = static_cast<size_t>(dot - document_path);
+  snprintf(g_store.workspace_dir, sizeof g_store.workspace_dir, "%.*s/", static_cast<int>(stem),
+           document_path);
   g_store.progress_full_scale = kProgressFullScale;
   char dir[kStorePathCapacity];
   snprintf(dir, sizeof dir, "%.*s", static_cast<int>(strlen(g_store.workspace_dir) - 1),

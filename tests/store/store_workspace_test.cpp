@@ -32,7 +32,6 @@ TEST(StorePaths, WorkspaceDirectoryFromDocumentPath) {
       {base + "/notes.qdx", base + "/notes/"},
       {base + "/my.dir/notes", base + "/my/"},  // last "." anywhere in the path
       {base + "/a.b.qdx", base + "/a.b/"},
-      {base + "/plain", base + "/plain.ws/"},  // no "." at all
   };
   for (const Case& c : cases) {
     ASSERT_EQ(set_workspace(c.doc.c_str()), 0) << c.doc;
@@ -43,6 +42,7 @@ TEST(StorePaths, WorkspaceDirectoryFromDocumentPath) {
   std::string too_long = base + "/" + std::string(230, 'x') + ".qdx";
   EXPECT_EQ(set_workspace(too_long.c_str()), -1);
   EXPECT_EQ(set_workspace(nullptr), -1);
+  EXPECT_EQ(set_workspace((base + "/plain").c_str()), -1);  // no "." at all
   std::filesystem::remove_all(base);
 }
 

@@ -106,6 +106,8 @@ extern std::mutex NetLock;
 // [SECTION] Requests (fetch.cpp)
 
 // Initialises libcurl once; safe to call from any thread, any number of times.
+// Every libcurl user calls it first; nobody calls curl_global_cleanup, since
+// workers are never joined and may still be running.
 void net_global_init();
 
 // Fetches the page and returns the length of the last complete title found
@@ -116,7 +118,8 @@ int fetch_page_title(const char* address, char* title);
 
 // Fetches a whole page with the same per-chunk charset handling; bytes 1-31
 // become spaces when controls_to_spaces. Writes at most cap - 1 bytes plus a
-// NUL; returns the length, or kFetchNoPage.
+// NUL (a full buffer ends the transfer); returns the length, or
+// kFetchNoPage. Uses the title time-out.
 int fetch_page_text(const char* address, char* out, size_t cap, bool controls_to_spaces);
 
 // Downloads address into local_path through "t.1" in g_app.temp_folder.

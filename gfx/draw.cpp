@@ -85,16 +85,20 @@ bool pen_on(const Pen& pen, long long phase) {
   return unit % (kDashOn + kDashOff) < kDashOn;
 }
 
-// One stamp centred on (x, y): pixels x - t/2 .. x + (t-1)/2 both ways.
-void pen_stamp(const Pen& pen, long long x, long long y) {
+// One step of the pen at (x, y): a run of `thickness` pixels across the
+// line (x - t/2 .. x + (t-1)/2 for a mostly vertical line, likewise in y
+// for a mostly horizontal one), so dashes keep their length along it.
+void pen_stamp(const Pen& pen, long long x, long long y, bool x_major) {
   if (pen.thickness == 1) {
     if (inside(pen.box, x, y))
       *pixel_at(pen.image, static_cast<int>(x), static_cast<int>(y)) = pen.value;
     return;
   }
   long long lo = pen.thickness / 2;
-  fill_abs(pen.image, pen.box, x - lo, y - lo, x - lo + pen.thickness, y - lo + pen.thickness,
-           pen.value);
+  if (x_major)
+    fill_abs(pen.image, pen.box, x, y - lo, x + 1, y - lo + pen.thickness, pen.value);
+  else
+    fill_abs(pen.image, pen.box, x - lo, y, x - lo + pen.thickness, y + 1, pen.value);
 }
 
 // Line from (x1, y1) to (x2, y2) in absolute coordinates, end point
@@ -124,13 +128,16 @@ void pen_line(Pen* pen, long long x1, long long y1, long long x2, long long y2) 
   for (long long k = k0; k < k1; ++k) {
     if (!pen_on(*pen, pen->phase + k)) continue;
     // Nearest minor position, halves rounded away from the start.
-    long long num = 2 * k * dminor;
-    long long off = num >= 0 ? (num + steps) / (2 * steps) : -((-num + steps) / (2 * steps));
+    // 128-bit: k and dminor may both be near 2^32.
+    __int128 num = static_cast<__int128>(2) * k * dminor;
+    __int128 twice = static_cast<__int128>(2) * steps;
+    long long off =
+        static_cast<long long>(num >= 0 ? (num + steps) / twice : -((-num + steps) / twice));
     long long major = major0 + sign * k, minor = minor0 + off;
     if (x_major)
-      pen_stamp(*pen, major, minor);
+      pen_stamp(*pen, major, minor, true);
     else
-      pen_stamp(*pen, minor, major);
+      pen_stamp(*pen, minor, major, false);
   }
   pen->phase += steps;
 }

@@ -241,6 +241,9 @@ bool fonts_start() {
     g_fonts.start_failed = true;
     return false;
   }
+  // fontconfig keeps its configuration until FcFini; release it at exit so
+  // that leak checkers see a clean process.
+  atexit(FcFini);
   return true;
 }
 
@@ -260,7 +263,7 @@ void file_metrics(FaceFile* f) {
   f->metrics_pm_set = true;
 }
 
-FaceFile* open_face_file(const char* path, int index, bool bold, bool italic) {
+FaceFile* open_face_file(const char* path, int index) {
   for (int i = 0; i < g_fonts.file_count; ++i) {
     FaceFile* f = &g_fonts.files[i];
     if (f->index == index && strcmp(f->path, path) == 0) return f;
@@ -276,8 +279,10 @@ FaceFile* open_face_file(const char* path, int index, bool bold, bool italic) {
   FT_Select_Charmap(f->face, FT_ENCODING_UNICODE);
   snprintf(f->path, sizeof f->path, "%s", path);
   f->index = index;
-  f->bold = bold;
-  f->italic = italic;
+  // The face's own style, not fontconfig's answer: fontconfig reports a
+  // light face as bold when it means to embolden it itself.
+  f->bold = (f->face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+  f->italic = (f->face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
   file_metrics(f);
   ++g_fonts.file_count;
   return f;
@@ -302,14 +307,11 @@ FaceFile* fontconfig_find(const char* family, bool bold, bool italic) {
   for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &got) == FcResultMatch; ++i)
     if (ascii_equal_nocase(reinterpret_cast<const char*>(got), family)) same_family = true;
   FcChar8* file = nullptr;
-  int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+  int index = 0;
   FaceFile* f = nullptr;
   if (same_family && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
     FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-    f = open_face_file(reinterpret_cast<const char*>(file), index, weight >= FC_WEIGHT_DEMIBOLD,
-                       slant != FC_SLANT_ROMAN);
+    f = open_face_file(reinterpret_cast<const char*>(file), index);
   }
   FcPatternDestroy(match);
   return f;

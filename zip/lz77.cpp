@@ -64,6 +64,11 @@ int agreeing_length(const uint8_t* a, const uint8_t* b, int from, int limit) {
   return n;
 }
 
+int triple_hash(const uint8_t* at) {
+  uint32_t key = (static_cast<uint32_t>(at[0]) << 16) | (at[1] << 8) | at[2];
+  return static_cast<int>((key * 2654435761u) >> 16);
+}
+
 }  // namespace
 
 // [SECTION] Codec: compress, decompress
@@ -76,10 +81,15 @@ CCompressLZ77::CCompressLZ77()
       out_byte_(0),
       out_bit_(0),
       pair_heads_{},
-      chain_(
-          static_cast<Lz77ChainEntry*>(std::calloc(kLz77ChainCapacity, sizeof(Lz77ChainEntry)))) {}
+      chain_(static_cast<Lz77ChainEntry*>(std::calloc(kLz77ChainCapacity, sizeof(Lz77ChainEntry)))),
+      triple_heads_{},
+      triple_next_(static_cast<uint16_t*>(std::calloc(kLz77MaxBlock, sizeof(uint16_t)))),
+      previous_pair_new_(false) {}
 
-CCompressLZ77::~CCompressLZ77() { std::free(chain_); }
+CCompressLZ77::~CCompressLZ77() {
+  std::free(chain_);
+  std::free(triple_next_);
+}
 
 void CCompressLZ77::put_bit(int bit) {
   if (out_bit_ == 0) output_[out_byte_] = 0;
@@ -102,21 +112,39 @@ void CCompressLZ77::put_length_code(int match_length) {
   put_bits(d - (1u << n), n);
 }
 
-// Walks the chain of the pair at p from the newest entry; only a strictly
-// longer candidate replaces the best, so among equals the newest wins.
+// The candidates are the first positions of the entries of the pair at p;
+// only a strictly longer one replaces the best, so among equals the newest
+// wins. A candidate reaches 3 only if its third byte is in the window and
+// agrees, which is exactly the set the triple index lists (newest first,
+// like the chain). When none reaches 3, every candidate gives 2 and the
+// newest, the pair's head, wins.
 void CCompressLZ77::find_longest_match(int p, int length, int* best_length,
                                        int* best_position) const {
   const uint8_t* b = block_;
-  int pair = (b[p] << 8) | b[p + 1];
+  int head = pair_heads_[(b[p] << 8) | b[p + 1]];
+  if (head == kLz77NoEntry) return;
   int longest_possible = length - p;
-  for (int e = pair_heads_[pair]; e != kLz77NoEntry; e = chain_[e].next) {
-    int q = chain_[e].first;
+  if (longest_possible > kLz77MinMatch) {
+    find_longer_match(p, longest_possible, best_length, best_position);
+  }
+  if (*best_length == 0) {
+    *best_length = kLz77MinMatch;
+    *best_position = chain_[head].first;
+  }
+}
+
+void CCompressLZ77::find_longer_match(int p, int longest_possible, int* best_length,
+                                      int* best_position) const {
+  const uint8_t* b = block_;
+  for (int t = triple_heads_[triple_hash(b + p)]; t != kLz77NoPosition; t = triple_next_[t - 1]) {
+    int q = t - 1;
+    if (b[q] != b[p] || b[q + 1] != b[p + 1] || b[q + 2] != b[p + 2]) continue;  // hash collision
     int limit = longest_possible < window_fill_ - q ? longest_possible : window_fill_ - q;
     // A candidate that cannot pass the best, or differs at the byte just
     // past it, cannot be strictly longer: skip it without comparing.
     if (limit <= *best_length) continue;
     if (*best_length > 0 && b[q + *best_length] != b[p + *best_length]) continue;
-    int n = agreeing_length(b + q, b + p, kLz77MinMatch, limit);
+    int n = agreeing_length(b + q, b + p, kLz77MinMatch + 1, limit);
     if (n > *best_length) {
       *best_length = n;
       *best_position = q;
@@ -126,9 +154,18 @@ void CCompressLZ77::find_longest_match(int p, int length, int* best_length,
   }
 }
 
-// Takes the next block byte into the window and indexes the pair ending at it.
+void CCompressLZ77::index_triple(int position) {
+  int h = triple_hash(block_ + position);
+  triple_next_[position] = triple_heads_[h];
+  triple_heads_[h] = static_cast<uint16_t>(position + 1);
+}
+
+// Takes the next block byte into the window and indexes the pair ending at
+// it; the entry started one byte earlier now has its third byte.
 void CCompressLZ77::add_to_window() {
   ++window_fill_;
+  if (previous_pair_new_) index_triple(window_fill_ - 3);
+  previous_pair_new_ = false;
   if (window_fill_ < 2) return;
   int c = window_fill_ - 2;
   uint8_t x = block_[c], y = block_[c + 1];
@@ -144,10 +181,13 @@ void CCompressLZ77::add_to_window() {
   chain_[e].last = static_cast<uint16_t>(c);
   chain_[e].next = static_cast<uint16_t>(head);
   pair_heads_[pair] = static_cast<uint16_t>(e);
+  previous_pair_new_ = true;
 }
 
 int CCompressLZ77::compress(const uint8_t* block, int length, uint8_t* out) {
   std::memset(pair_heads_, 0, sizeof pair_heads_);
+  std::memset(triple_heads_, 0, sizeof triple_heads_);
+  previous_pair_new_ = false;
   window_fill_ = 0;
   next_entry_ = kLz77FirstEntry;
   out_byte_ = 0;
@@ -156,7 +196,7 @@ int CCompressLZ77::compress(const uint8_t* block, int length, uint8_t* out) {
   output_ = out;
   if (length > kLz77MaxBlock || length < 0) return kCompressTooLong;
   // Without its chain array the codec cannot index; the caller stores raw.
-  if (chain_ == nullptr) return kCompressNotShorter;
+  if (chain_ == nullptr || triple_next_ == nullptr) return kCompressNotShorter;
 
   int p = 0;
   while (p < length) {

@@ -33,6 +33,8 @@ constexpr int kLz77ChainCapacity = 65536;
 constexpr int kLz77NoEntry = 0;  // chain entry 0 is never used
 constexpr int kLz77FirstEntry = 1;
 constexpr int kLz77MinMatch = 2;
+constexpr int kLz77TripleHashCount = 65536;
+constexpr int kLz77NoPosition = 0;  // triple links hold position + 1
 constexpr int kLz77LiteralBits = 8;
 // A length of at most 65536 has d <= 65535, so at most 15 leading 1 bits.
 constexpr int kLz77MaxLengthBits = 15;
@@ -69,8 +71,13 @@ struct Lz77ChainEntry {
   uint16_t next;   // older entry of the same pair, kLz77NoEntry at the end
 };
 
-// About 128 KiB itself plus a 384 KiB chain array: keep instances global or
-// on the heap, and reuse one for every block.
+// Candidates are the first positions of the pair's chain entries. A second
+// index over those same positions, keyed by their first three bytes, finds
+// every candidate longer than 2 without walking the whole pair chain; the
+// stream is the same as from the full walk.
+//
+// About 256 KiB itself plus 512 KiB allocated once: keep instances global
+// or on the heap, and reuse one for every block.
 class CCompressLZ77 : public CCompress {
  public:
   CCompressLZ77();
@@ -83,7 +90,9 @@ class CCompressLZ77 : public CCompress {
 
  private:
   void find_longest_match(int p, int length, int* best_length, int* best_position) const;
+  void find_longer_match(int p, int longest_possible, int* best_length, int* best_position) const;
   void add_to_window();
+  void index_triple(int position);
   void put_bit(int bit);
   void put_bits(uint32_t value, int count);
   void put_length_code(int match_length);
@@ -96,6 +105,12 @@ class CCompressLZ77 : public CCompress {
   int out_byte_, out_bit_;               // next bit to write: byte index, bit 0-7 (0 = MSB)
   uint16_t pair_heads_[kLz77PairCount];  // newest entry per pair, kLz77NoEntry if none
   Lz77ChainEntry* chain_;                // kLz77ChainCapacity entries, allocated once
+  // Entry first positions by the hash of their three bytes, added once the
+  // third byte is in the window: newest position + 1 per hash, and per
+  // position the next older one (+ 1); kLz77NoPosition ends a list.
+  uint16_t triple_heads_[kLz77TripleHashCount];
+  uint16_t* triple_next_;   // kLz77MaxBlock links, allocated once
+  bool previous_pair_new_;  // the pair before the newest one started an entry
 };
 
 // ---- Block file ----

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/zip/reference_encoder.h"
 #include "tests/zip/zip_test_data.h"
 
 namespace {
@@ -205,6 +206,41 @@ TEST_F(ZipLz77, RoundTripsOfManyKindsAndSizes) {
       ASSERT_EQ(decompress(stream, n, &out), kDecompressOk);
       ASSERT_EQ(out, block);
     }
+  }
+}
+
+// Data that makes long chains and long matches: small alphabets, short
+// periods, runs broken by single bytes, text, noise.
+TEST_F(ZipLz77, SameStreamAsTheStepByStepEncoder) {
+  std::mt19937 rng(77);
+  std::vector<std::vector<uint8_t>> blocks;
+  for (int alphabet : {2, 3, 5}) {
+    std::vector<uint8_t> b(20000);
+    for (auto& x : b) x = static_cast<uint8_t>(rng() % alphabet);
+    blocks.push_back(b);
+  }
+  for (int period : {2, 3, 7, 64}) {
+    std::vector<uint8_t> b(30000);
+    for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i % period + 1);
+    blocks.push_back(b);
+  }
+  std::vector<uint8_t> runs;
+  while (runs.size() < 40000) {
+    runs.insert(runs.end(), rng() % 40 + 1, static_cast<uint8_t>(rng() % 3));
+    runs.push_back(static_cast<uint8_t>(rng() % 2 + 7));
+  }
+  blocks.push_back(runs);
+  blocks.push_back(make_data(DataKind::Text, kLz77MaxBlock, 41));
+  blocks.push_back(make_data(DataKind::Text, 777, 42));
+  blocks.push_back(make_data(DataKind::Incompressible, 5000, 43));
+  std::vector<uint8_t> mixed = make_data(DataKind::Text, 30000, 44);
+  for (size_t i = 0; i < mixed.size(); i += 97) mixed[i] = static_cast<uint8_t>(rng());
+  blocks.push_back(mixed);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    SCOPED_TRACE(i);
+    int result;
+    std::vector<uint8_t> stream = compress(blocks[i], &result);
+    ASSERT_EQ(stream, reference_compress(blocks[i]));
   }
 }
 

@@ -1,0 +1,60 @@
+#include "tests/ui/ui_fixture.h"
+
+#include <cstring>
+
+double g_fake_now_ms = 0;
+
+namespace {
+double fake_clock() { return g_fake_now_ms; }
+bool always_foreground() { return true; }
+}  // namespace
+
+void UiTest::SetUp() {
+  app_state_reset();
+  settings_reset();
+  g_settings.doc[kDocThemeOffset] = kThemeWhite;
+  g_app.window_width = kW;
+  g_app.window_height = kH;
+  g_app.load_progress = 100.0f;
+  openwindow(kW, kH, kWindowFlagsProgram);
+  input_clear();
+  mainboard_create();
+  g_fake_now_ms = 100000;
+  g_ui.now_ms = fake_clock;
+  g_ui.foreground = always_foreground;
+}
+
+void UiTest::TearDown() {
+  mainboard_destroy();
+  dropimage(g_app.canvas);
+  g_app.canvas = nullptr;
+  release_all_keys();
+  input_clear();
+}
+
+void UiTest::press(int x, int y, int button) {
+  input_push_mouse(MouseMessage{x, y, kMouseDown, button, 0});
+  mouse_step();
+}
+
+void UiTest::release(int x, int y, int button) {
+  input_push_mouse(MouseMessage{x, y, kMouseUp, button, 0});
+  mouse_step();
+}
+
+void UiTest::move(int x, int y) {
+  input_push_mouse(MouseMessage{x, y, kMouseMove, 0, 0});
+  mouse_step();
+}
+
+void UiTest::type(int c) { input_push_key(KeyMessage{c & 0xFF, kKeyChar, 0}); }
+
+int UiTest::queued_keys() {
+  std::lock_guard<std::mutex> hold(g_input.lock);
+  return g_input.key_count;
+}
+
+void UiTest::release_all_keys() {
+  std::lock_guard<std::mutex> hold(g_input.lock);
+  memset(g_input.key_state, 0, sizeof g_input.key_state);
+}

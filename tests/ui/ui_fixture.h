@@ -1,0 +1,38 @@
+// A main window of 1800 x 950 on the headless window, with a fake clock
+// and a window that always counts as the foreground window. Input goes
+// through the same queues the real window fills.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "app/settings.h"
+#include "app/state.h"
+#include "gfx/gfx.h"
+#include "platform/input.h"
+#include "ui/ui.h"
+
+extern double g_fake_now_ms;
+
+class UiTest : public ::testing::Test {
+ protected:
+  static constexpr int kW = 1800, kH = 950;
+  void SetUp() override;
+  void TearDown() override;
+
+  MainBoardObject* mb() { return g_app.main_board; }
+  void press(int x, int y, int button = kButtonLeft);
+  void release(int x, int y, int button = kButtonLeft);
+  void move(int x, int y);
+  void click(int x, int y) {
+    press(x, y);
+    release(x, y);
+  }
+  void type(int c);
+  // Frame loop steps 6 and 8, in the spine's order.
+  void frame() {
+    hover_step();
+    keyboard_step();
+    mouse_step();
+  }
+  int queued_keys();
+  void release_all_keys();
+};

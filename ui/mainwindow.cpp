@@ -1,0 +1,728 @@
+// [SECTION] MAIN WINDOW
+// The main board object: construction and destruction, relayout and
+// rebuild, the top bar, the board tool strip, maximise/restore and the
+// drawing of one frame.
+//
+//   construction ........ mainboard_create, mainboard_destroy
+//   layout .............. relayout, mainboard_reset_geometry, layout_*
+//   top bar ............. topbar_*, toggle_maximise
+//   tool strip .......... strip_*, toggle_search_panel
+//   frame ............... draw_frame and its steps
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "app/settings.h"
+#include "app/state.h"
+#include "gfx/button.h"
+#include "gfx/gfx.h"
+#include "gfx/theme.h"
+#include "platform/window.h"
+#include "ui/routes.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr const char* kWeekdayNames[7] = {"星期一", "星期二", "星期三", "星期四",
+                                          "星期五", "星期六", "星期日"};
+constexpr const char* kTitleFace = kFontFaces[kFontInterface];
+constexpr const char* kReadoutFace = kFontFaces[kFontReadout];
+constexpr int kReadoutHeight = kReadoutFontHeight;
+constexpr const char* kClockFace = kFontFaces[kFontCode];
+constexpr int kClockHeight = 90, kDateHeight = 48;
+constexpr int kClockX = 50, kClockY = 110, kDateX = 50, kDateY = 210;
+constexpr uint32_t kClockColour = 0xFFFCFCFC;
+constexpr int kHintHeight = 26;
+constexpr const char* kResizeHint = "Ctrl + ALT + Up/Down/Left/Right 修改窗口大小";
+constexpr int kBadgeTextHeight = 12;
+constexpr int kZoomTextX = 612, kZoomTextY = 113, kZoomTextHeight = 14;
+constexpr uint32_t kFocusOuterColour = 0xFF0A0A0A, kFocusInnerColour = 0xFFF0F0F0;
+constexpr int kLoaderNodesPerFrame = 5;
+
+struct StripLayout {
+  int x, y, width, height;
+  bool from_right;  // x counts back from the window's right edge
+};
+
+// By strip index; the pictures are gfx/theme.h's kStripButtons.
+constexpr StripLayout kStripLayout[kStripButtonCount] = {
+    {368, 84, 60, 50, false},  {431, 84, 60, 50, false},  {511, 84, 107, 24, false},
+    {529, 118, 75, 11, false}, {726, 110, 30, 24, false}, {694, 110, 30, 24, false},
+    {694, 84, 79, 24, false},  {758, 110, 30, 24, false}, {818, 84, 74, 50, false},
+    {132, 84, 50, 50, true},   {80, 84, 50, 50, true},
+};
+static_assert(kStripLayout[kStripZoom].x == kZoomBarX && kStripLayout[kStripZoom].y == kZoomBarY);
+
+constexpr ElementId kTopElements[kTopButtonCount] = {kElTopLock, kElTopMin, kElTopRewin, kElTopMax,
+                                                     kElTopClose};
+constexpr int kTopFromRight[kTopButtonCount] = {
+    kTopLockFromRight, kTopMinFromRight, kTopRewinFromRight, kTopMaxFromRight, kTopCloseFromRight};
+
+// The search tab takes the index after the buttons in hover and press state.
+constexpr int kSearchTabIndex = kStripButtonCount;
+
+int window_w() { return g_app.window_width; }
+int window_h() { return g_app.window_height; }
+uint32_t colour(ColourRow row) { return theme_colour(row, ui_theme()); }
+
+// [SECTION] PICTURES
+
+void load_themed_button(Button* b, ElementId element) {
+  load_element(b, element_names(element), ui_theme());
+}
+
+void release_tooltip(Button* b) { load_tooltip_image(b, nullptr); }
+
+void place_button(Button* b, int x, int y, int width, int height) {
+  b->x = x;
+  b->y = y;
+  b->width = width;
+  b->height = height;
+}
+
+IMAGE* remake_filled(IMAGE* image, int width, int height, uint32_t fill) {
+  if (!image)
+    image = makeimage(width, height);
+  else
+    resize(image, width, height);
+  fillcolor(fill, image);
+  fillbox(0, 0, width, height, image);
+  return image;
+}
+
+void drop(IMAGE** image) {
+  dropimage(*image);
+  *image = nullptr;
+}
+
+// [SECTION] LAYOUT
+
+void layout_top_bar(MainBoardObject* mb, int w) {
+  for (int i = 0; i < kTopButtonCount; ++i) {
+    bool lock = i == kTopLock;
+    place_button(&mb->top_bar.buttons[i], w - kTopFromRight[i], 0,
+                 lock ? kTopLockWidth : kTopButtonWidth, lock ? kTopLockHeight : kTopButtonHeight);
+  }
+}
+
+void layout_strip(MainBoardObject* mb, int w) {
+  for (int i = 0; i < kStripButtonCount; ++i) {
+    const StripLayout& l = kStripLayout[i];
+    place_button(&mb->strip.buttons[i], l.from_right ? w - l.x : l.x, l.y, l.width, l.height);
+  }
+  place_button(&mb->strip.search_tab, w - kSearchTabFromRight, kSearchTabY, kSearchTabSize,
+               kSearchTabSize);
+  place_button(&mb->strip.zoom_knob, zoom_knob_x(mb->zoom), kZoomBarY, 0, kZoomBarHeight);
+}
+
+void layout_geometry(MainBoardObject* mb, int w, int h) {
+  mb->board_left = kBoardLeft;
+  mb->board_top = kBoardTop;
+  mb->list_x = kListOffsetX;
+  mb->list_y = kListOffsetY;
+  mb->grip_x = w - kGripSize;
+  mb->grip_y = h - kGripSize;
+  layout_top_bar(mb, w);
+  layout_strip(mb, w);
+  set_panel_rect(kPanelLeft, 0, 0, kLeftPanelRight + 1, h);
+}
+
+void load_top_bar_pictures(MainBoardObject* mb, int w) {
+  TopBar& tb = mb->top_bar;
+  tb.background = remake_filled(tb.background, w, kTopBarHeight, colour(kColourTopBar));
+  for (int i = 0; i < kTopButtonCount; ++i) {
+    load_themed_button(&tb.buttons[i], kTopElements[i]);
+    release_tooltip(&tb.buttons[i]);  // the top bar shows no tooltips
+  }
+}
+
+void load_strip_pictures(MainBoardObject* mb) {
+  ToolStrip& st = mb->strip;
+  for (int i = 0; i < kStripButtonCount; ++i) {
+    ElementId element = kStripButtons[i];
+    if (i == kStripAddCase && option_on(kOptionIntelMode)) element = kElTAddInfo;
+    load_themed_button(&st.buttons[i], element);
+  }
+  load_themed_button(&st.zoom_knob, kElTZoomMove);
+  load_themed_button(&st.search_tab, kElTFind);
+  const char* badge_names[2] = {"CNT_00", "CNT_01"};
+  for (int i = 0; i < 2; ++i) {
+    if (!st.badges[i]) st.badges[i] = makeimage();
+    getimage(st.badges[i], "IMGS", badge_names[i]);
+  }
+}
+
+void release_pictures(MainBoardObject* mb) {
+  for (Button& b : mb->top_bar.buttons) release_button(&b);
+  for (Button& b : mb->strip.buttons) release_button(&b);
+  release_button(&mb->strip.zoom_knob);
+  release_button(&mb->strip.search_tab);
+  for (IMAGE*& badge : mb->strip.badges) drop(&badge);
+  drop(&mb->top_bar.background);
+  drop(&mb->strip_backdrop);
+  drop(&mb->board_backdrop);
+  drop(&mb->label_image);
+  for (IMAGE*& p : mb->resize_pictures) drop(&p);
+  drop(&mb->menu.background);
+  release_menu_pictures();
+}
+
+// Rebuild: what depends on the window size every time, themed pictures
+// only when the theme changed.
+void rebuild(MainBoardObject* mb, bool theme_changed) {
+  int w = window_w(), h = window_h();
+  board_rebuild(theme_changed);
+  for (int t = 0; t < kThemeCount; ++t) {
+    IMAGE*& p = mb->resize_pictures[t];
+    if (p) continue;
+    p = makeimage();
+    getimage(p, "IMGS", theme_name(element_names(kElResize), t, 0));
+  }
+  mb->label_image = remake_filled(mb->label_image, kLabelWidth, kLabelHeight, colour(kColourBand));
+  pencolor(colour(kColourBorder), mb->label_image);
+  framebox(0, 0, kLabelWidth, kLabelHeight, mb->label_image);
+  panels_rebuild(theme_changed);
+  if (theme_changed) build_menu_pictures();
+  layout_top_bar(mb, w);
+  load_top_bar_pictures(mb, w);
+  layout_strip(mb, w);
+  load_strip_pictures(mb);
+  (void)h;
+}
+
+bool has_lock_password() { return g_settings.doc[kDocPasswordOffset] != 0; }
+
+// [SECTION] FRAME STEPS
+
+void centred_text(const char* text, int w, int h) {
+  int tw = measurewidth(text), th = measureheight(text);
+  textat((w - tw) / 2, (h - th) / 2, text);
+}
+
+void draw_size_readout(MainBoardObject* mb, int w, int h) {
+  putimage(kTopBarLeft, 0, mb->top_bar.background);
+  putimage_keyblend(g_app.canvas, mb->strip_backdrop, 0, kStripTop, kButtonKey, kButtonAlpha);
+  // The board backdrop would cover the read-out; it is left out here.
+  pencolor(colour(kColourSizeReadout));
+  framebox(0, 0, w, h);
+  char text[32];
+  snprintf(text, sizeof text, "%d x %d", w, h);
+  usefont(-kReadoutHeight, 0, kReadoutFace);
+  pencolor(0xFF000000);
+  centred_text(text, w, h);
+}
+
+void draw_lock_screen(MainBoardObject* mb) {
+  putimage(0, 0, mb->board_backdrop);
+  time_t now = time(nullptr);
+  struct tm lt;
+  localtime_r(&now, &lt);
+  char text[64];
+  pencolor(kClockColour);
+  usefont(-kClockHeight, 0, kClockFace);
+  snprintf(text, sizeof text, "%d:%02d", lt.tm_hour, lt.tm_min);
+  textat(kClockX, kClockY, text);
+  int wd = weekday_index(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday);
+  usefont(-kDateHeight, 0, kClockFace);
+  snprintf(text, sizeof text, "%d月%d日, %s", lt.tm_mon + 1, lt.tm_mday, mb->weekday_names[wd]);
+  textat(kDateX, kDateY, text);
+  if (box_is_open()) box_draw();
+}
+
+void draw_resize_hint(int w, int h) {
+  resize(g_app.canvas, w, h + 1);
+  fillcolor(colour(kColourWindowBackground));
+  fillbox(0, 0, w, h + 1);
+  uint32_t c = colour(kColourResizeHint);
+  pencolor(c);
+  usefont(-kHintHeight, 0, kTitleFace);
+  centred_text(kResizeHint, w, h);
+  for (int inset = 0; inset < 3; ++inset) framebox(inset, inset, w - inset, h - inset);
+}
+
+void draw_top_bar(MainBoardObject* mb, int w) {
+  TopBar& tb = mb->top_bar;
+  putimage(kTopBarLeft, 0, tb.background);
+  for (int i = 0; i < kTopButtonCount; ++i) {
+    Button b = tb.buttons[i];
+    if (i == kTopMax && tb.maximised) b.state += kTopMaxRestoreStates;
+    draw_button(&b);  // black is transparent, the close picture included
+  }
+  usefont(-kTitleHeight, 0, kTitleFace);
+  pencolor(colour(kColourTitleText));
+  int tw = measurewidth(mb->title);
+  textat((w - tw) / 2, kTitleY, mb->title);
+}
+
+void draw_strip_button(const Button* b, uint32_t key) { draw_button_key(b, key); }
+
+void draw_badge(MainBoardObject* mb, const Button* b, int value) {
+  IMAGE* pic = mb->strip.badges[value == 0 ? 1 : 0];
+  if (pic)
+    putimage_keyblend(g_app.canvas, pic, b->x + kBadgeDx, b->y + kBadgeDy, kButtonKey,
+                      kButtonAlpha);
+  char text[16];
+  snprintf(text, sizeof text, "%d", value);
+  usefont(-kBadgeTextHeight, 0, kFontFaces[kFontCode]);
+  pencolor(kBadgeTextColour);
+  textat(b->x + kBadgeTextDx, b->y + kBadgeTextDy, text);
+}
+
+void draw_strip(MainBoardObject* mb, int w) {
+  ToolStrip& st = mb->strip;
+  uint32_t band = colour(kColourBand);
+  fillcolor(band);
+  fillbox(0, kStripTop, w, kStripBottom);
+  for (int i = 0; i < kStripButtonCount; ++i) draw_strip_button(&st.buttons[i], band);
+  draw_strip_button(&st.search_tab, band);
+  Button knob = st.zoom_knob;
+  knob.x = zoom_knob_x(mb->zoom);
+  if (knob.state_count > 0 && knob.images[0]) knob.x -= imagewidth(knob.images[0]) / 2;
+  draw_strip_button(&knob, band);
+  char zoom_text[16];
+  float zoom = mb->zoom > 0 ? mb->zoom : 1.0f;
+  snprintf(zoom_text, sizeof zoom_text, "%.0f%%", 100.0 / zoom);
+  usefont(-kZoomTextHeight, 0, kTitleFace);
+  pencolor(colour(kColourTitleText));
+  textat(kZoomTextX, kZoomTextY, zoom_text);
+  if (!option_on(kOptionCounters)) return;
+  const CapacityLimits& lim = g_app.limits;
+  draw_badge(mb, &st.buttons[kStripAddBoard],
+             counter_badge_value(lim.frames_per_section, board_frames_in_section()));
+  draw_badge(mb, &st.buttons[kStripAddCase],
+             counter_badge_value(lim.nodes_per_frame, board_nodes_on_frame()));
+  if (mb->selected_node >= 0)
+    draw_badge(mb, &st.buttons[kStripLink],
+               counter_badge_value(lim.links_per_node, board_selected_links()));
+}
+
+void draw_tooltip(MainBoardObject* mb, int w) {
+  ToolStrip& st = mb->strip;
+  if (!st.shown || st.tooltip_button < 0) return;
+  const Button* b =
+      st.tooltip_button == kSearchTabIndex ? &st.search_tab : &st.buttons[st.tooltip_button];
+  if (!b->tooltip) return;
+  int x = b->x, y = b->y + b->height + kTooltipGap;
+  int tw = imagewidth(b->tooltip);
+  if (x + tw > w) x = w - tw;
+  putimage_keyblend(g_app.canvas, b->tooltip, x, y, kButtonKey, st.tooltip_alpha);
+}
+
+void draw_overlay() {
+  if (menu_open())
+    draw_context_menu();
+  else if (box_is_open())
+    box_draw();
+  else if (rename_box_is_open())
+    rename_box_draw();
+}
+
+void draw_focus_frame() {
+  int l, t, r, b;
+  if (!text_focus_rect(&l, &t, &r, &b)) return;
+  pencolor(kFocusOuterColour);
+  framebox(l - 1, t - 1, r + 1, b + 1);
+  pencolor(kFocusInnerColour);
+  framebox(l, t, r, b);
+}
+
+void present_canvas() {
+  if (!windowimage()) {  // no window yet: the frame stays in Canvas
+    drawto(nullptr);
+    return;
+  }
+  drawto(windowimage());
+  putimage(0, 0, g_app.canvas);
+  drawto(nullptr);
+}
+
+// Strip button actions on release.
+void strip_action(MainBoardObject* mb, int i, int x) {
+  int w = window_w(), h = window_h();
+  int ax = w / 2 - kBoxAnchorDx, ay = h / 2 - kBoxAnchorDy;
+  bool selected = mb->selected_node >= 0;
+  const Button& b = mb->strip.buttons[i];
+  switch (i) {
+    case kStripAddBoard:
+      box_open(1, mb->current_frame, ax, ay);
+      break;
+    case kStripAddCase:
+      if (option_on(kOptionQuickNote))
+        node_create_note(false);
+      else
+        box_open(2, kNoteKind, ax, ay);
+      break;
+    case kStripTrim:
+      open_context_menu(kHitStrip, b.x, b.y + b.height, 2);
+      break;
+    case kStripZoom: {
+      int threshold = zoom_knob_x(mb->zoom) + kZoomKnobSlack;
+      if (x > threshold)
+        board_zoom_wheel(kZoomClickWheel, w / 2, h / 2);
+      else if (x < threshold)
+        board_zoom_wheel(-kZoomClickWheel, w / 2, h / 2);
+      break;
+    }
+    case kStripPin:
+      if (selected)
+        board_view_command(board_node_pinned(mb->selected_node) ? 27 : 26, mb->selected_node);
+      break;
+    case kStripShow:
+      if (selected && mb->zoom == 1.0f) board_view_command(11, mb->selected_node);
+      break;
+    case kStripStatus:
+      if (selected) open_context_menu(kHitStrip, b.x, b.y + b.height, 6);
+      break;
+    case kStripLink:
+      if (selected) run_command(50);
+      break;
+    case kStripCustom:
+      if (panel_in_stack(kPanelRules)) {
+        close_panel(kPanelRules);
+      } else {
+        append_panel(kPanelRules);
+        raise_panel(kPanelRules);
+      }
+      break;
+    case kStripPasswd:
+      box_open(has_lock_password() ? 4 : 3, 0, -1, -1);
+      break;
+    case kStripOption:
+      box_open(0, 0, -1, -1);
+      break;
+    default:
+      break;
+  }
+}
+
+void topbar_action(MainBoardObject* mb, int i) {
+  switch (i) {
+    case kTopLock:
+      run_command(7);
+      break;
+    case kTopMin:
+      window_minimise();
+      break;
+    case kTopRewin:
+      box_open(8, 0, -1, -1);
+      break;
+    case kTopMax:
+      toggle_maximise();
+      break;
+    default:
+      break;
+  }
+  (void)mb;
+}
+
+}  // namespace
+
+// [SECTION] CONSTRUCTION
+
+MainBoardObject* main_board() { return g_app.main_board; }
+
+int ui_theme() { return g_settings.doc[kDocThemeOffset]; }
+
+int counter_badge_value(int limit, int used) { return limit - used > 0 ? limit - used : 0; }
+
+int zoom_knob_x(float zoom) {
+  if (!(zoom > 0)) zoom = 1.0f;
+  return kZoomKnobBase + static_cast<int>(100.0f / zoom + 0.5f);
+}
+
+int weekday_index(int year, int month, int day) {
+  if (month < 3) {
+    month += 12;
+    year -= 1;
+  }
+  int v = day + 2 * month + (3 * month + 3) / 5 + year + year / 4 - year / 100 + year / 400;
+  return ((v % 7) + 7) % 7;
+}
+
+void document_display_name(const char* path, char* out, int capacity) {
+  if (capacity <= 0) return;
+  out[0] = 0;
+  if (!path) return;
+  const char* base = strrchr(path, '/');
+  base = base ? base + 1 : path;
+  const char* dot = strrchr(base, '.');
+  int n = dot ? static_cast<int>(dot - base) : static_cast<int>(strlen(base));
+  if (n > capacity - 1) n = capacity - 1;
+  // Never end on half a double-byte character.
+  int cut = 0;
+  while (cut < n) {
+    int len = static_cast<unsigned char>(base[cut]) >= 0x81 ? 2 : 1;
+    if (cut + len > n) break;
+    cut += len;
+  }
+  memcpy(out, base, cut);
+  out[cut] = 0;
+}
+
+void mainboard_create() {
+  g_app.limits = {kLinksPerNode, kFramesPerSection, kNodesPerFrame, kParagraphsPerDraft};
+  ui_state_reset();
+  MainBoardObject* mb = new MainBoardObject();
+  mb->last_theme = -1;
+  mb->zoom = 1.0f;
+  mb->selected_node = -1;
+  int frame = static_cast<int32_t>(get_u32(g_settings.doc + kDocFrameIndexOffset));
+  mb->current_frame = frame >= 0 && frame < kFramesPerSection ? frame : 0;
+  for (int i = 0; i < 7; ++i)
+    snprintf(mb->weekday_names[i], sizeof mb->weekday_names[i], "%s", kWeekdayNames[i]);
+  document_display_name(g_settings.doc_path, mb->title, kTitleCapacity);
+  mb->menu.region = kMenuClosed;
+  mb->top_bar.pressed = -1;
+  mb->strip.shown = true;
+  mb->strip.hover = -1;
+  mb->strip.pressed = -1;
+  mb->strip.tooltip_button = -1;
+  g_app.main_board = mb;
+  if (g_settings.doc[kDocLeftPanelOffset] & 1) append_panel(kPanelLeft);
+  build_menu_pictures();
+  mb->last_theme = ui_theme();  // the menu pictures were just made
+  relayout(window_w(), window_h());
+  // The first relayout builds every themed picture.
+  mb->last_theme = ui_theme();
+}
+
+void mainboard_destroy() {
+  MainBoardObject* mb = main_board();
+  if (!mb) return;
+  put_u32(g_settings.doc + kDocFrameIndexOffset, static_cast<uint32_t>(mb->current_frame));
+  put_u32(g_settings.doc + kDocBuildOffset, kVersionBuild);
+  put_u32(g_settings.doc + kDocMajorOffset, kVersionMajor);
+  put_u32(g_settings.doc + kDocMinorOffset, kVersionMinor);
+  write_document_settings();
+  board_save_current_frame();
+  release_pictures(mb);
+  delete mb;
+  g_app.main_board = nullptr;
+}
+
+// [SECTION] LAYOUT
+
+void relayout(int width, int height) {
+  MainBoardObject* mb = main_board();
+  if (!mb) return;
+  layout_geometry(mb, width, height);
+  if (!g_app.canvas)
+    g_app.canvas = makeimage(width, height + 1);
+  else
+    resize(g_app.canvas, width, height + 1);
+  backmode(kBackTransparent, g_app.canvas);
+  backcolor(colour(kColourWindowBackground), g_app.canvas);
+  mb->strip_backdrop =
+      remake_filled(mb->strip_backdrop, width, kStripBackdropHeight, kBackdropColour);
+  mb->board_backdrop = remake_filled(mb->board_backdrop, width, height, kBackdropColour);
+  int theme = ui_theme();
+  rebuild(mb, theme != mb->last_theme);
+  mb->last_theme = theme;
+}
+
+void mainboard_relayout() { relayout(window_w(), window_h()); }
+
+void mainboard_reset_geometry() {
+  MainBoardObject* mb = main_board();
+  if (!mb) return;
+  layout_geometry(mb, window_w(), window_h());
+  mb->top_bar.background =
+      remake_filled(mb->top_bar.background, window_w(), kTopBarHeight, colour(kColourTopBar));
+}
+
+void recentre_dialog() { box_recentre(window_w(), window_h()); }
+
+// [SECTION] TOP BAR
+
+int topbar_button_at(int x, int y) {
+  MainBoardObject* mb = main_board();
+  if (!mb) return -1;
+  for (int i = 0; i < kTopButtonCount; ++i)
+    if (button_hit(&mb->top_bar.buttons[i], x, y)) return i;
+  return -1;
+}
+
+void topbar_hover(int x, int y) {
+  MainBoardObject* mb = main_board();
+  if (!mb) return;
+  int over = topbar_button_at(x, y);
+  for (int i = 0; i < kTopButtonCount; ++i) {
+    int state = kButtonNormal;
+    if (i == over)
+      state = mb->top_bar.pressed == i && g_ui.left_down ? kButtonPressed : kButtonOver;
+    mb->top_bar.buttons[i].state = state;
+  }
+}
+
+void topbar_mouse(bool pressed, int x, int y) {
+  MainBoardObject* mb = main_board();
+  if (!mb) return;
+  TopBar& tb = mb->top_bar;
+  int i = topbar_button_at(x, y);
+  if (pressed) {
+    tb.pressed = i;
+    if (i >= 0) tb.buttons[i].state = kButtonPressed;
+    if (i == kTopClose) tb.close_request = true;
+    return;
+  }
+  int was = tb.pressed;
+  tb.pressed = -1;
+  for (Button& b : tb.buttons) b.state = kButtonNormal;
+  if (i >= 0 && i == was) {
+    if (i == kTopClose && tb.close_request) {
+      tb.close_released = true;
+      return;
+    }
+    topbar_action(mb, i);
+  }
+  tb.close_request = false;
+}
+
+void toggle_maximise() {
+  MainBoardObject* mb = main_board();
+  if (!mb) return;
+  TopBar& tb = mb->top_bar;
+  int w, h;
+  if (tb.maximised) {
+    g_app.window_x = tb.saved_x;
+    g_app.window_y = tb.saved_y;
+    w = get_u16(g_settings.doc + kDocWidthOffset);
+    h = get_u16(g_settings.doc + kDocHeightOffset);
+    // A record without a size (new or damaged) keeps the current one.
+    if (w <= 0 || h <= 0) {
+      w = window_w();
+      h = window_h();
+    }
+    tb.maximised = false;
+    g_app.keep_position = -1;
+  } else {
+    tb.saved_x = g_app.window_x;
+    tb.saved_y = g_app.window_y;
+    WindowRect wa = work_area();
+    w = wa.width;
+    h = wa.height;
+    tb.maximised = true;
+    g_app.keep_position = 0;
+  }
+  request_relayout(w, h);
+  panels_relayout(w, h);
+}
+
+// [SECTION] TOOL STRIP
+
+bool search_tab_hit(int x, int y) {
+  MainBoardObject* mb = main_board();
+  if (!mb || !mb->strip.shown) return false;
+  const Button& t = mb->strip.search_tab;
+  // Unlike the buttons, the tab's left and top edges belong to it.
+  return x >= t.x && x < t.x + t.width && y >= t.y && y < t.y + t.height;
+}
+
+int strip_button_at(int x, int y) {
+  MainBoardObject* mb = main_board();
+  if (!mb || !mb->strip.shown) return -1;
+  for (int i = 0; i < kStripButtonCount; ++i)
+    if (button_hit(&mb->strip.buttons[i], x, y)) return i;
+  if (search_tab_hit(x, y)) return kSearchTabIndex;
+  return -1;
+}
+
+void strip_hover(int x, int y) {
+  MainBoardObject* mb = main_board();
+  if (!mb) return;
+  ToolStrip& st = mb->strip;
+  int over = strip_button_at(x, y);
+  for (int i = 0; i <= kStripButtonCount; ++i) {
+    Button& b = i == kSearchTabIndex ? st.search_tab : st.buttons[i];
+    int state = kButtonNormal;
+    if (i == over) state = st.pressed == i && g_ui.left_down ? kButtonPressed : kButtonOver;
+    if (i == kSearchTabIndex && panel_in_stack(kPanelSearch)) state = kButtonPressed;
+    b.state = state;
+  }
+  st.hover = over;
+  if (over < 0) {
+    st.tooltip_button = -1;
+  } else if (over == st.tooltip_button) {
+    st.tooltip_alpha += kTooltipAlphaStep;
+    if (st.tooltip_alpha > kTooltipFullAlpha) st.tooltip_alpha = kTooltipFullAlpha;
+  } else {
+    st.tooltip_button = over;
+    st.tooltip_alpha = kTooltipStartAlpha;
+  }
+}
+
+void strip_mouse(bool pressed, int x, int y) {
+  MainBoardObject* mb = main_board();
+  if (!mb) return;
+  ToolStrip& st = mb->strip;
+  int i = strip_button_at(x, y);
+  if (pressed) {
+    st.pressed = i;
+    if (i >= 0 && i < kStripButtonCount) st.buttons[i].state = kButtonPressed;
+    return;
+  }
+  int was = st.pressed;
+  st.pressed = -1;
+  if (i < 0 || i != was) return;
+  if (i == kSearchTabIndex)
+    toggle_search_panel();
+  else
+    strip_action(mb, i, x);
+}
+
+void toggle_search_panel() {
+  bool show = !panel_in_stack(kPanelSearch);
+  if (show) {
+    append_panel(kPanelSearch);
+    raise_panel(kPanelSearch);
+  } else {
+    close_panel(kPanelSearch);
+  }
+  g_settings.doc[kDocSearchShownOffset] = show ? 1 : 0;
+  write_document_settings();
+}
+
+// [SECTION] FRAME
+
+bool draw_frame() {
+  MainBoardObject* mb = main_board();
+  if (!mb || !g_app.canvas) return false;
+  int w = window_w(), h = window_h();
+  drawto(g_app.canvas);
+  if (g_app.active_overlay == kOverlaySizeReadout) {
+    draw_size_readout(mb, w, h);
+    present_canvas();
+    return false;
+  }
+  if (mb->locked) {
+    draw_lock_screen(mb);
+    present_canvas();
+    return mb->top_bar.close_released;
+  }
+  if (g_app.resize_mode) {
+    draw_resize_hint(w, h);
+    present_canvas();
+    return false;
+  }
+  board_draw(g_ui.ctrl_held);
+  draw_top_bar(mb, w);
+  putimage_keyblend(g_app.canvas, mb->strip_backdrop, 0, kStripTop, kButtonKey, kButtonAlpha);
+  if (mb->strip.shown) draw_strip(mb, w);
+  for (int i = g_ui.stack_count - 1; i >= 0; --i) panel_draw(g_ui.stack[i]);
+  draw_overlay();
+  if (mb->top_bar.close_released) {
+    drawto(nullptr);
+    return true;
+  }
+  loader_advance(kLoaderNodesPerFrame);
+  if (g_ui.ctrl_held) board_ctrl_preview_draw();
+  draw_tooltip(mb, w);
+  if (g_app.keep_position != 0) {
+    pencolor(colour(kColourBorder));
+    framebox(0, 0, w, h);
+  }
+  board_hover_tooltip_draw();
+  draw_focus_frame();
+  present_canvas();
+  return false;
+}

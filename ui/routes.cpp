@@ -1,0 +1,96 @@
+// Stand-ins for the routing points of ui/routes.h. Each group names the
+// piece of the program that will answer it; until then a call does nothing
+// and a query reports that nothing is there.
+#include "ui/routes.h"
+
+#include <cstddef>
+
+// [SECTION] Dialog boxes, rename box, about box: the dialog-box module.
+void box_open(int, int, int, int) {}
+bool box_is_open() { return false; }
+void box_key(int) {}
+void box_mouse(int, int, bool) {}
+void box_hover(int, int, bool) {}
+bool box_contains(int, int) { return false; }
+void box_drag(int, int) {}
+void box_draw() {}
+void box_recentre(int, int) {}
+bool rename_box_is_open() { return false; }
+void rename_box_open(int, int, int) {}
+void rename_box_key(int) {}
+void rename_box_hover(int, int, bool) {}
+void rename_box_draw() {}
+void about_box_place(int, int) {}
+
+// [SECTION] Board view, nodes, links: the board (view, nodes, looks, items).
+void board_draw(bool) {}
+void board_hover(int, int) {}
+void board_animate() {}
+int board_node_at(int, int) { return -1; }
+int board_topmost_node() { return -1; }
+void board_select_node(int) {}
+void board_bring_to_front(int) {}
+void board_node_click(int, int, int) {}
+void board_node_double_click(int, int, int) {}
+void board_press(int, int) {}
+void board_pan(int, int, bool) {}
+void board_node_drag(int, int, int, bool) {}
+void board_zoom_wheel(int, int, int) {}
+void board_node_wheel(int, int, int, int) {}
+bool board_link_active() { return false; }
+void board_cancel_link() {}
+bool board_link_menu_open() { return false; }
+void board_link_menu_hover(int, int, bool) {}
+void board_clear_selection_rect() {}
+void board_scroll_to_origin() {}
+void board_arrange(int) {}
+void board_hover_tooltip_draw() {}
+void board_ctrl_preview(int, int, bool) {}
+void board_ctrl_preview_draw() {}
+void board_rebuild(bool) {}
+void board_save_current_frame() {}
+void node_attribute_command(int, int) {}
+void board_view_command(int, int) {}
+void node_look_command(int, int) {}
+void node_item_command(int, int, int, int) {}
+void node_create_note(bool) {}
+void node_editor_key(int, int) {}
+int board_node_menu_kind(int, int, int) { return kNodeMenuTitle; }
+bool board_node_pinned(int) { return false; }
+bool board_node_bottom_locked(int) { return false; }
+int board_frames_in_section() { return 0; }
+int board_nodes_on_frame() { return 0; }
+int board_selected_links() { return 0; }
+// Clipboard (text import/export): text until it can tell pictures and files.
+int clipboard_paste_command() { return 15; }
+
+// [SECTION] Floating panels and the left panel: left panel, text panels,
+// explosion panels, search, assistant panels.
+void panel_draw(int) {}
+void panel_mouse(int, int, int, bool) {}
+void panel_drag(int, int, int, bool) {}
+void panel_wheel(int, int, int, int) {}
+void panel_key(int, int) {}
+void panel_double_click(int, int, int) {}
+void panels_relayout(int, int) {}
+void panels_rebuild(bool) {}
+bool text_focus_rect(int*, int*, int*, int*) { return false; }
+void fragments_clear() {}
+bool fragments_marked(int) { return false; }
+void fragment_marks_refresh(int) {}
+void copy_panel_text(int) {}
+void draft_set_pending_action(int) {}
+void left_panel_toggle_page() {}
+LeftMenuQuery left_panel_menu_query(int, int) { return LeftMenuQuery{0, -1, false, false}; }
+void left_panel_command(int, int) {}
+const char* left_panel_item_text(int) { return nullptr; }
+bool search_result_at(int, int) { return false; }
+int search_result_node(int, int) { return -1; }
+void assistant_add(const char*) {}
+void assistant_delete_at(int, int) {}
+bool assistant_slot_at(int, int) { return false; }
+
+// [SECTION] Update box (update check), document loader (background workers).
+void update_box_place(int, int) {}
+IMAGE* update_marker_picture() { return nullptr; }
+void loader_advance(int) {}

@@ -1,0 +1,379 @@
+// The main window: its geometry, the top bar, the board tool strip, the
+// panel stack, the frame drawing order, and the dispatch of keys, mouse
+// gestures and context-menu commands to whatever sits under the mouse or has
+// the focus.
+//
+// Defines: g_ui (UiState: focus, hover and press state, click history,
+// gestures, the panel stack and its rectangle table) and the one
+// MainBoardObject that g_app.main_board points to while a document is open.
+// Both are main-thread only; no lock guards them.
+//
+// Start reading at mainboard_create() (ui/mainwindow.cpp) and mouse_step()
+// (ui/dispatch.cpp). Panels of other subsystems are reached through the
+// routing points of ui/routes.h.
+//
+// Section index:
+//   [SECTION] CONSTANTS
+//   [SECTION] RECORDS
+//   [SECTION] SPINE INTERFACE           (called by app/shell.cpp)
+//   [SECTION] MAIN WINDOW               (ui/mainwindow.cpp)
+//   [SECTION] PANEL STACK AND FOCUS     (ui/panels.cpp)
+//   [SECTION] DISPATCH                  (ui/dispatch.cpp)
+//   [SECTION] CONTEXT MENU AND COMMANDS (ui/menu.cpp, ui/commands.cpp)
+#pragma once
+#include <cstdint>
+
+#include "gfx/button.h"
+#include "gfx/theme.h"
+
+struct IMAGE;
+
+// [SECTION] CONSTANTS
+
+// Regions of the window (W x H is the window size).
+constexpr int kLeftPanelRight = 337;  // left panel x 0-337
+constexpr int kTopBarLeft = 338;
+constexpr int kTopBarHeight = 77;
+constexpr int kBoardLeft = 0, kBoardTop = 77;
+constexpr int kListOffsetX = 0, kListOffsetY = 80;
+constexpr int kGripSize = 16;
+constexpr int kStripLeft = 358, kStripRightInset = 20;
+constexpr int kStripTop = 77, kStripBottom = 142;
+constexpr int kStripBackdropHeight = 32;
+constexpr uint32_t kBackdropColour = 0xFF161418;
+constexpr int kLabelWidth = 100, kLabelHeight = 32;
+
+// Hit ids.
+constexpr int kHitBoard = -1;
+constexpr int kHitTopBar = -2;
+constexpr int kHitStrip = -5;
+constexpr int kHitGrip = -7;
+constexpr int kHitNodeBase = 100;
+constexpr int kNoFocus = -9999;
+constexpr int kMenuClosed = -9999;
+// Menus opened by something other than a region under the mouse.
+constexpr int kRegionProgramMenu = -20;
+
+// Panel ids.
+constexpr int kPanelAbout = 1, kPanelUpdate = 2, kPanelSearch = 4, kPanelLeft = 5;
+constexpr int kPanelAssistants = 6, kPanelAsk = 7, kPanelReply = 8, kPanelDraftList = 9;
+constexpr int kPanelDraftText = 10, kPanelRewrite = 11, kPanelRules = 12;
+constexpr int kPanelIdMax = 12;
+constexpr int kPanelStackCapacity = 100;
+
+// Top bar buttons, from the right edge of the window.
+enum TopButton { kTopLock, kTopMin, kTopRewin, kTopMax, kTopClose, kTopButtonCount };
+constexpr int kTopLockFromRight = 238, kTopLockWidth = 26, kTopLockHeight = 20;
+constexpr int kTopMinFromRight = 180, kTopRewinFromRight = 135;
+constexpr int kTopMaxFromRight = 90, kTopCloseFromRight = 45;
+constexpr int kTopButtonWidth = 45, kTopButtonHeight = 29;
+constexpr int kTopMaxRestoreStates = 3;  // "TOP_MAX_3".."_5" while maximised
+constexpr int kTitleY = 22, kTitleHeight = 22;
+constexpr int kTitleCapacity = 128;
+
+// Board tool strip.
+// Strip button indices (kStripButtonCount and the name tables: gfx/theme.h).
+enum StripButton {
+  kStripAddBoard,
+  kStripAddCase,
+  kStripTrim,
+  kStripZoom,
+  kStripPin,
+  kStripShow,
+  kStripStatus,
+  kStripLink,
+  kStripCustom,
+  kStripPasswd,
+  kStripOption
+};
+static_assert(kStripOption + 1 == kStripButtonCount);
+constexpr int kSearchTabFromRight = 184, kSearchTabY = 84, kSearchTabSize = 50;
+constexpr int kZoomBarX = 529, kZoomBarY = 118, kZoomBarWidth = 75, kZoomBarHeight = 11;
+constexpr int kZoomKnobBase = 504;  // knob x = 504 + 100 / zoom factor
+constexpr int kZoomKnobSlack = 5;
+constexpr int kZoomClickWheel = 120;
+constexpr int kBadgeDx = 40, kBadgeDy = -5, kBadgeTextDx = 46, kBadgeTextDy = -4;
+constexpr uint32_t kBadgeTextColour = 0xFFFCFCFC;
+constexpr int kTooltipStartAlpha = 184, kTooltipAlphaStep = 8, kTooltipFullAlpha = 255;
+constexpr int kTooltipGap = 4;                        // tooltip picture below its button
+constexpr int kBoxAnchorDx = 133, kBoxAnchorDy = 66;  // new-document / new-node box
+constexpr int kNoteKind = 102;                        // node kind of a note
+
+// Context menu.
+constexpr int kCommandCount = 152;   // ids 0-151
+constexpr int kMenuTextCount = 121;  // menu texts of ids 0-120
+constexpr int kMenuTextSlot = 64;
+constexpr int kListItemFirst = 121;  // left panel list items 121-151
+constexpr int kMenuWidth = 186, kMenuItemHeight = 23, kMenuPad = 8;
+constexpr int kMenuItemDx = 3, kMenuItemDy = 4;
+constexpr int kMenuPictureWidth = 180;
+constexpr int kMenuTextIndent = 22, kMenuTextY = 3;
+constexpr int kMenuBottomMargin = 3;
+constexpr int kMenuDisabledAlpha = 64;
+constexpr int kMenuNoAccel = -1;
+
+// Mouse.
+constexpr double kDoubleClickSeconds = 0.3;
+constexpr int kClickHistorySize = 256;  // ring indexed by an 8-bit counter
+constexpr int kWindowDragEvery = 4;     // only every fourth move moves the window
+
+// Keyboard resize.
+constexpr int kResizeMinWidth = 800, kResizeMaxWidth = 2560;
+constexpr int kResizeMinHeight = 600, kResizeMaxHeight = 1440;
+constexpr double kResizeGrowth = 1.5;
+// Grip drag: below the smallest keyboard-resize size the top bar's buttons
+// overlap the left panel; above it no screen shows the window.
+constexpr int kGripMaxWidth = 3840, kGripMaxHeight = 2160;
+
+// Key codes.
+constexpr int kKeyDelete = -1, kKeyHome = -2, kKeyEnd = -3, kKeyPageUp = -4;
+constexpr int kKeyPageDown = -5, kKeyArrowLeft = -6, kKeyArrowRight = -7;
+constexpr int kKeyArrowUp = -8, kKeyArrowDown = -9;
+constexpr int kKeyF1 = -10, kKeyF2 = -11;
+constexpr int kKeyCtrl1 = 40961;
+constexpr int kKeyCtrlF = 6, kKeyCtrlL = 12, kKeyCtrlN = 14, kKeyCtrlR = 18, kKeyEsc = 27;
+
+// Rate modes this Part requests.
+constexpr int kRateWindowDrag = 1, kRateGripDrag = 2, kRatePan = 3, kRateNodeDrag = 5;
+constexpr int kRateKey = 8, kRateMenu = 9, kRateFast = 0;
+
+// [SECTION] RECORDS
+
+struct TopBar {
+  Button buttons[kTopButtonCount];  // window coordinates; relayout writes
+  IMAGE* background;                // W x 77, top-bar colour
+  int pressed;                      // button the left press went down on, -1 none
+  bool maximised;                   // toggle_maximise writes
+  int saved_x, saved_y;             // window position before maximising
+  bool close_request;               // pressed on close, cleared on release
+  bool close_released;              // released on close with a request: quit
+};
+
+struct ToolStrip {
+  bool shown;                         // the top bar's strip flag
+  Button buttons[kStripButtonCount];  // window coordinates
+  Button zoom_knob;                   // "T_ZOOM_MOVE"
+  Button search_tab;                  // its hit test includes left and top
+  IMAGE* badges[2];                   // "CNT_00", "CNT_01"
+  int hover;                          // button under the mouse, -1 none
+  int pressed;                        // button pressed, -1 none
+  int tooltip_button;                 // button whose tooltip is fading in
+  int tooltip_alpha;                  // 184 .. 255, hover step writes
+};
+
+struct MenuItem {
+  int command;
+  int accel;  // lower-case character or kMenuNoAccel
+};
+
+struct ContextMenu {
+  int region;            // hit id it was opened for; kMenuClosed while closed
+  int origin;            // kHitTopBar / kHitStrip when a button opened it, else 0
+  int mouse_x, mouse_y;  // where it was opened (the item under the menu)
+  int left, top, right, bottom;
+  int item_count;
+  MenuItem items[kCommandCount];
+  int item_x[kCommandCount], item_y[kCommandCount];  // by command id
+  IMAGE* pictures[kCommandCount][2];                 // normal, highlighted
+  bool enabled[kCommandCount];
+  bool highlight[kCommandCount];
+  IMAGE* background;  // remade at every opening
+};
+
+struct MainBoardObject {
+  // Layout: relayout and reset_geometry write.
+  int board_left, board_top;
+  int list_x, list_y;
+  int grip_x, grip_y;  // top-left corner of the resize grip
+  IMAGE* strip_backdrop;
+  IMAGE* board_backdrop;
+  IMAGE* label_image;
+  IMAGE* resize_pictures[4];
+  int last_theme;  // -1 until the first relayout built the pictures
+
+  // Lock: the lock command sets it, the lock box (dialog boxes) clears it.
+  int locked;
+
+  // Last mouse message: the mouse step writes.
+  int mouse_x, mouse_y, mouse_msg, mouse_flags, mouse_wheel;
+  int press_x, press_y;
+  int size_offset_x, size_offset_y;  // grip drag
+
+  // Board view: owned and written by the board.
+  int current_frame;
+  float zoom;  // 1 = 100 %, 2 = 50 %
+  int pan_x, pan_y;
+  int selected_node;  // node index, -1 none
+
+  char weekday_names[7][16];
+  char title[kTitleCapacity];  // document display name, GBK
+
+  TopBar top_bar;
+  ToolStrip strip;
+  ContextMenu menu;
+};
+
+enum Gesture {
+  kGestureNone,
+  kGestureWindowDrag,
+  kGestureGripDrag,
+  kGestureBoardPan,
+  kGestureNodeDrag,
+  kGesturePanelDrag,
+  kGestureBoxDrag,
+  kGestureTextDrag,
+  kGestureStripDrag
+};
+
+struct PanelRect {
+  int in_stack;  // 1 while the id is in the stack
+  int id;
+  int left, top, right, bottom;
+};
+
+struct UiState {
+  // Panel stack: position 0 is the topmost. Panel-stack operations write.
+  int stack[kPanelStackCapacity];
+  int stack_count;
+  PanelRect rects[kPanelIdMax + 1];  // indexed by panel id; panels write the rectangle
+
+  // Focus: presses and panel closing write.
+  int focus, previous_focus;
+
+  // Hover and press state: the mouse step writes.
+  int hovered;
+  int pressed;
+  uint8_t click_counter;
+  int click_history[kClickHistorySize];
+  double click_clock[2];  // ms, written alternately
+  int click_clock_next;
+  bool double_click_spent;       // the last press completed a double click
+  char double_click_record[64];  // "双击间隔: %f, %d", diagnostics only
+  bool left_down, right_down;
+  bool release_pending;  // left release for the next hover step
+  int gesture;
+  int gesture_target;  // node index or panel id of a drag
+  int drag_moves;      // move messages of the window drag
+  int last_x, last_y;  // previous move position during a drag
+  int right_press_x, right_press_y;
+  bool right_dragged;
+
+  // Keyboard: the keyboard step writes.
+  bool ctrl_held, ctrl_alt_held;
+  int resize_dir_x, resize_dir_y;  // -1, 0, +1: direction of the last step
+  double resize_step_x, resize_step_y;
+
+  int last_command;  // last command run_command executed, -1 none
+
+  // Replaceable for tests: the clock (ms) and the foreground test.
+  double (*now_ms)();
+  bool (*foreground)();
+};
+
+extern UiState g_ui;
+
+// Resets g_ui to its start values (empty stack, no focus, real clock).
+void ui_state_reset();
+
+// [SECTION] SPINE INTERFACE
+
+void mainboard_create();
+void mainboard_destroy();
+void mainboard_reset_geometry();
+void mainboard_relayout();
+void recentre_dialog();
+void hover_step();
+void keyboard_step();
+void mouse_step();
+// Returns true when the close button was released with a close request.
+bool draw_frame();
+void run_command(int id);
+
+// Runs a command for a region (the one the menu was opened for) and the
+// mouse position it was opened at. run_command(id) uses the menu's.
+void run_command_in(int id, int region, int x, int y);
+
+// [SECTION] MAIN WINDOW
+
+MainBoardObject* main_board();
+int ui_theme();
+void relayout(int width, int height);
+void toggle_maximise();
+// Top bar and tool strip, press (true) or release (false) at (x, y).
+void topbar_mouse(bool pressed, int x, int y);
+void strip_mouse(bool pressed, int x, int y);
+void topbar_hover(int x, int y);
+void strip_hover(int x, int y);
+// Button of the top bar / tool strip under (x, y), -1 none.
+int topbar_button_at(int x, int y);
+int strip_button_at(int x, int y);
+bool search_tab_hit(int x, int y);
+// Shows the search panel and raises it, or hides it when shown; the choice
+// is kept in the document settings record.
+void toggle_search_panel();
+// Value a counter badge shows: what is left, never below 0.
+int counter_badge_value(int limit, int used);
+// Knob x of the zoom control for a zoom factor.
+int zoom_knob_x(float zoom);
+// 0 Monday .. 6 Sunday (Zeller-like congruence with Jan/Feb as 13/14).
+int weekday_index(int year, int month, int day);
+// Display name of a document path: file name without extension, GBK.
+void document_display_name(const char* path, char* out, int capacity);
+
+// [SECTION] PANEL STACK AND FOCUS
+
+// 0 appended; 1 already in the stack; -1 the stack is full; -2 not a panel id.
+int append_panel(int id);
+// 0 removed; 1 was not in the stack; -2 not a panel id.
+int remove_panel(int id);
+// 0 raised; 1 not in the stack; -2 not a panel id.
+int raise_panel(int id);
+bool panel_in_stack(int id);
+int topmost_panel();  // 0 when the stack is empty
+void set_panel_rect(int id, int left, int top, int right, int bottom);
+// Strictly inside the panel's published rectangle.
+bool panel_contains(int id, int x, int y);
+void set_focus(int id);
+// Closes a panel and gives the focus back: to the element focused before,
+// else the topmost node, else the topmost panel, else none.
+void close_panel(int id);
+
+// [SECTION] DISPATCH
+
+// Strict inequalities on all four sides.
+inline bool inside_strict(int x, int y, int left, int top, int right, int bottom) {
+  return x > left && x < right && y > top && y < bottom;
+}
+int hit_test(int x, int y);
+void key_command(int code);
+// One keyboard-resize step from the arrow keys held now.
+void resize_step();
+// Applies one axis of a keyboard-resize step: direction -1/0/+1, returns
+// the new size. Exposed for tests.
+int resize_axis(int size, int direction, int* last_direction, double* step, int lo, int hi);
+
+// [SECTION] CONTEXT MENU AND COMMANDS
+
+// Mode -1 opens the menu of a region at (x, y); 1 only answers 50 when the
+// region offers a link command, else -1; 2 and 6 open the tool strip's
+// groups. Returns the number of items for modes -1, 2 and 6 (0: no menu).
+int open_context_menu(int region, int x, int y, int mode);
+void open_program_menu(int x, int y);
+void close_context_menu();
+bool menu_open();
+// Places the rectangle inside a W x H window.
+void place_menu(ContextMenu* menu, int width, int height);
+// Hover and release handling of the open menu.
+void menu_hover(int x, int y, bool released);
+// Runs the first enabled item whose accelerator is c; false when none.
+bool menu_accelerator(int c);
+void draw_context_menu();
+// Builds both pictures of every command id (texts of ids 121-151 from the
+// left panel's list).
+void build_menu_pictures();
+void release_menu_pictures();
+// Rebuilds the pictures of a left-panel list item id (121-151).
+void set_list_item_text(int id, const char* text);
+const char* command_text(int id);
+// Whether the command does something (its menu item is enabled).
+bool command_has_action(int id);

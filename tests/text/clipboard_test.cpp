@@ -1,0 +1,3 @@
+#include "platform/clipboard.h"
+#include <gtest/gtest.h>
+TEST(Clipboard, Builds) {}

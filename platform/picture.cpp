@@ -361,14 +361,15 @@ int decode_bmp(const uint8_t* data, size_t size, Picture* out) {
   int bits = le16(data + kBmpBitCountOffset);
   uint32_t compression = le32(data + kBmpCompressionOffset);
   if (le16(data + kBmpPlanesOffset) != 1 || !side_ok(w, h)) return -1;
-  if (bits != 8 && bits != 24 && bits != 32) return -1;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return -1;
   if (!(compression == kBiRgb || (compression == kBiBitfields && bits == 32))) return -1;
 
-  // Palette of 8-bit pictures: BGRX quads right after the info header.
-  uint32_t palette[256] = {};
-  if (bits == 8) {
+  // Palette of 1, 4 and 8-bit pictures: BGRX quads after the info header.
+  uint32_t palette[256];
+  for (uint32_t& entry : palette) entry = kOpaque;  // indices past the palette: black
+  if (bits <= 8) {
     uint32_t used = le32(data + kBmpColoursUsedOffset);
-    if (used == 0 || used > 256) used = 256;
+    if (used == 0 || used > (1u << bits)) used = 1u << bits;
     size_t pal_at = kBmpFileHeaderSize + info_size;
     if (pal_at + used * 4 > size) return -1;
     for (uint32_t i = 0; i < used; ++i)
@@ -385,7 +386,7 @@ int decode_bmp(const uint8_t* data, size_t size, Picture* out) {
     if (info_size >= kBmpInfoHeaderV4) alpha = mask_channel(le32(data + kBmpAlphaMaskOffset));
   }
 
-  size_t stride = (static_cast<size_t>(w) * bits / 8 + 3) & ~static_cast<size_t>(3);
+  size_t stride = ((static_cast<size_t>(w) * bits + 7) / 8 + 3) & ~static_cast<size_t>(3);
   if (off_bits > size || stride * static_cast<size_t>(h) > size - off_bits) return -1;
   uint32_t* pixels = alloc_pixels(w, static_cast<int>(h));
   if (!pixels) return -1;
@@ -393,8 +394,11 @@ int decode_bmp(const uint8_t* data, size_t size, Picture* out) {
     const uint8_t* src = data + off_bits + stride * static_cast<size_t>(top_down ? y : h - 1 - y);
     uint32_t* dst = pixels + static_cast<size_t>(y) * w;
     for (int x = 0; x < w; ++x) {
-      if (bits == 8) {
-        dst[x] = palette[src[x]];
+      if (bits <= 8) {
+        // Indices are packed from the high bits of each byte.
+        int per_byte = 8 / bits;
+        int shift = (per_byte - 1 - x % per_byte) * bits;
+        dst[x] = palette[(src[x / per_byte] >> shift) & ((1 << bits) - 1)];
       } else if (bits == 24) {
         const uint8_t* p = src + x * 3;
         dst[x] = kOpaque | (static_cast<uint32_t>(p[2]) << 16) | (p[1] << 8) | p[0];

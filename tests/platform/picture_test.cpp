@@ -26,8 +26,8 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 // bottom_up stores the last row first, as most files do.
 std::vector<uint8_t> make_bmp(int w, int h, int bits, bool bottom_up,
                               uint32_t (*colour)(int, int)) {
-  size_t palette = bits == 8 ? 256 * 4 : 0;
-  size_t stride = (static_cast<size_t>(w) * bits / 8 + 3) & ~size_t{3};
+  size_t palette = bits <= 8 ? (size_t{1} << bits) * 4 : 0;
+  size_t stride = ((static_cast<size_t>(w) * bits + 7) / 8 + 3) & ~size_t{3};
   size_t off = kFileHeader + kInfoHeader + palette;
   std::vector<uint8_t> b(off + stride * h, 0);
   b[0] = 'B', b[1] = 'M';
@@ -39,17 +39,18 @@ std::vector<uint8_t> make_bmp(int w, int h, int bits, bool bottom_up,
   put16(b, kPlanes, 1);
   put16(b, kBitCount, static_cast<uint16_t>(bits));
   put32(b, kCompression, 0);
-  if (bits == 8) {
-    put32(b, kColoursUsed, 256);
-    for (int i = 0; i < 256; ++i)
+  if (bits <= 8) {
+    put32(b, kColoursUsed, 1u << bits);
+    for (int i = 0; i < (1 << bits); ++i)
       put32(b, kFileHeader + kInfoHeader + i * 4, static_cast<uint32_t>(i * 0x010101));
   }
   for (int y = 0; y < h; ++y) {
     size_t row = off + stride * (bottom_up ? h - 1 - y : y);
     for (int x = 0; x < w; ++x) {
       uint32_t c = colour(x, y);
-      if (bits == 8)
-        b[row + x] = static_cast<uint8_t>(c);
+      if (bits <= 8)  // palette index, packed from the high bits
+        b[row + x * bits / 8] |=
+            static_cast<uint8_t>((c & ((1u << bits) - 1)) << (8 - bits - (x * bits) % 8));
       else if (bits == 24)
         b[row + x * 3] = c & 0xFF, b[row + x * 3 + 1] = (c >> 8) & 0xFF,
                     b[row + x * 3 + 2] = c >> 16;
@@ -63,7 +64,7 @@ std::vector<uint8_t> make_bmp(int w, int h, int bits, bool bottom_up,
 uint32_t rainbow(int x, int y) {
   return static_cast<uint32_t>(x * 40) << 16 | static_cast<uint32_t>(y * 50) << 8 | 0x33;
 }
-uint32_t grey(int x, int y) { return static_cast<uint32_t>(x * 16 + y); }
+uint32_t grey(int x, int y) { return static_cast<uint32_t>(x * 3 + y * 5); }
 
 TEST(PictureDecode, BmpDepthsAndRowOrders) {
   struct Case {
@@ -82,11 +83,18 @@ TEST(PictureDecode, BmpDepthsAndRowOrders) {
             << c.bits << " " << x << "," << y;
     picture_free(&p);
   }
-  std::vector<uint8_t> pal = make_bmp(6, 2, 8, true, grey);
-  Picture p;
-  ASSERT_EQ(picture_decode(pal.data(), pal.size(), &p), 0);
-  EXPECT_EQ(p.pixels[1 * 6 + 3], 0xFF000000u | (grey(3, 1) * 0x010101u));
-  picture_free(&p);
+  // Palette pictures: the palette of make_bmp maps index i to grey i.
+  for (int bits : {1, 4, 8}) {
+    std::vector<uint8_t> pal = make_bmp(11, 3, bits, true, grey);
+    Picture p;
+    ASSERT_EQ(picture_decode(pal.data(), pal.size(), &p), 0) << bits;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 11; ++x) {
+        uint32_t index = grey(x, y) & ((1u << bits) - 1);
+        EXPECT_EQ(p.pixels[y * 11 + x], 0xFF000000u | (index * 0x010101u)) << bits << " " << x;
+      }
+    picture_free(&p);
+  }
 }
 
 TEST(PictureDecode, EveryTruncationFails) {

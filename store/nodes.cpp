@@ -75,19 +75,19 @@ NodeAddress create_node_record(const char* title, uint8_t* stamp, int section, i
     return NodeAddress{-2, section, frame, c};
   }
 
-  // Entry first, count second, each one write into the frame file.
-  uint8_t entry[kStampSize];
+  // Count and list up to the new entry in one write: the frame file holds
+  // either the old list or the new one, never a count without its entry.
+  uint8_t list[4 + kFrameNodeCapacity * kStampSize];
+  memcpy(list, f + kFrameNodeCountOffset, sizeof list);
+  put_u32(list, static_cast<uint32_t>(c + 1));
+  uint8_t* entry = list + 4 + c * kStampSize;
   memcpy(entry, s, kStampSize);
   set_stamp_sequence(entry, c + 1);
-  uint8_t count[4];
-  put_u32(count, static_cast<uint32_t>(c + 1));
-  if (write_path_at(path, kFrameNodeListOffset + c * kStampSize, entry, kStampSize) != 0 ||
-      write_path_at(path, kFrameNodeCountOffset, count, 4) != 0) {
+  if (write_path_at(path, kFrameNodeCountOffset, list, 4 + (c + 1) * kStampSize) != 0) {
     free(buf);
     return NodeAddress{-2, section, frame, c};
   }
-  memcpy(frame_node_entry(f, c), entry, kStampSize);
-  set_rec_i32(f, kFrameNodeCountOffset, c + 1);
+  memcpy(f + kFrameNodeCountOffset, list, sizeof list);
   free(g_store.nodes[section][frame][c]);
   g_store.nodes[section][frame][c] = buf;
   memcpy(stamp, s, kStampSize);

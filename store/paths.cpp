@@ -72,8 +72,10 @@ int format_stamped(char* out, int kind, const uint8_t* stamp, bool body, const c
 
 }  // namespace
 
+time_t (*g_store_clock)() = nullptr;
+
 void make_stamp(uint8_t* stamp, int kind) {
-  time_t now = time(nullptr);
+  time_t now = g_store_clock ? g_store_clock() : time(nullptr);
   tm t;
   localtime_r(&now, &t);
   for (int i = 0; i < kStampSize; i++) stamp[i] = 0;

@@ -87,6 +87,9 @@ constexpr int kFrameNodeCountOffset = 23100;  // u32
 constexpr int kFrameNodeListOffset = 23104;   // 110 stamps
 constexpr int kFrameNodeCapacity = 110;
 static_assert(kFrameNodeListOffset + kFrameNodeCapacity * kStampSize == kFrameRecordSize);
+// A list append writes the count and the entries in one call.
+static_assert(kFrameNodeCountOffset + 4 == kFrameNodeListOffset);
+static_assert(kSectionCountOffset + 4 == kSectionEntriesOffset);
 
 // [SECTION] Node record (65536 bytes) and node body (65536 bytes).
 constexpr int kNodeRecordSize = 65536;

@@ -9,13 +9,14 @@
 // (g_app.load_progress and progress_item) is written under ProgressLock.
 //
 // Crash safety: whole records are replaced through a temporary file and a
-// rename, so a killed process leaves each record either old or new. Small
-// in-place updates (a count, one list entry, a name) are single writes that
-// publish a new entry before the count that makes it visible.
+// rename, so a killed process leaves each record either old or new. The
+// in-place updates of a section file, the root index and a frame's node
+// list are single writes; new files are complete before anything names them.
 //
 // Start reading at load_workspace() in store/workspace.cpp.
 #pragma once
 #include <cstdint>
+#include <ctime>
 
 #include "app/state.h"
 #include "store/records.h"
@@ -74,9 +75,11 @@ struct StoreState {
 
 extern StoreState g_store;
 
-// Test seam: when set, called before every write to a workspace file (file
-// creation, data write, rename). Null in the program.
+// Test seams, null in the program. The write hook is called before every
+// write to a workspace file (file creation, data write, rename); the clock
+// replaces time() for new stamps.
 extern void (*g_store_write_hook)();
+extern time_t (*g_store_clock)();
 
 // [SECTION] Stamps and paths (store/paths.cpp)
 

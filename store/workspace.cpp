@@ -468,24 +468,23 @@ NodeAddress create_frame(const char* name, uint8_t* stamp, int slot, int section
     return refused;
   }
 
-  // Entry first, count second: a count never names an unwritten entry.
+  // One write: a reused entry alone, or the count together with the entries
+  // up to the new one, so a killed program leaves the old or the new list.
   SectionTableEntry& sec = g_store.sections[section];
+  uint8_t image[kSectionFileSize];
+  memcpy(image, sec.image, sizeof image);
   int entry_offset = kSectionEntriesOffset + slot * kStampSize;
-  if (write_fd_at(sec.fd, entry_offset, s, kStampSize) != 0) {
+  memcpy(image + entry_offset, s, kStampSize);
+  int from = entry_offset, to = entry_offset + kStampSize;
+  if (slot == m) {
+    set_rec_i32(image, kSectionCountOffset, m + 1);
+    from = kSectionCountOffset;
+  }
+  if (write_fd_at(sec.fd, from, image + from, to - from) != 0) {
     free(rec);
     return refused;
   }
-  memcpy(sec.image + entry_offset, s, kStampSize);
-  if (slot == m) {
-    uint8_t count[4];
-    put_u32(count, static_cast<uint32_t>(m + 1));
-    if (write_fd_at(sec.fd, kSectionCountOffset, count, 4) != 0) {
-      memset(sec.image + entry_offset, 0, kStampSize);
-      free(rec);
-      return refused;
-    }
-    memcpy(sec.image + kSectionCountOffset, count, 4);
-  }
+  memcpy(sec.image, image, sizeof image);
   if (stamp) memcpy(stamp, s, kStampSize);
   free(sec.frames[slot]);
   free_frame_nodes(section, slot);
@@ -493,13 +492,13 @@ NodeAddress create_frame(const char* name, uint8_t* stamp, int slot, int section
   return NodeAddress{0, section, slot, 0};
 }
 
+// The name reaches the file with the whole record in one replacement; a
+// separate in-place name write first would leave a half-renamed record if
+// the program died between the two.
 int rename_frame(const char* name, int section, int slot) {
   uint8_t* rec = frame_record_at(section, slot);
   if (!rec || slot >= entry_count(section)) return -1;
   copy_text_field(rec + kFrameNameOffset, kFrameNameSize, name);
-  char path[kStorePathCapacity];
-  if (frame_path(path, section, slot) == 0)
-    write_path_at(path, kFrameNameOffset, rec + kFrameNameOffset, kFrameNameSize);
   save_frame_record(section, slot);
   return 0;
 }

@@ -35,7 +35,7 @@ constexpr uint32_t kClockColour = 0xFFFCFCFC;
 constexpr int kHintHeight = 26;
 constexpr const char* kResizeHint = "Ctrl + ALT + Up/Down/Left/Right 修改窗口大小";
 constexpr int kBadgeTextHeight = 12;
-constexpr int kZoomTextX = 612, kZoomTextY = 113, kZoomTextHeight = 14;
+constexpr int kZoomTextX = 616, kZoomTextY = 113, kZoomTextHeight = 14;
 constexpr uint32_t kFocusOuterColour = 0xFF0A0A0A, kFocusInnerColour = 0xFFF0F0F0;
 constexpr int kLoaderNodesPerFrame = 5;
 
@@ -706,8 +706,11 @@ bool draw_frame() {
   }
   board_draw(g_ui.ctrl_held);
   draw_top_bar(mb, w);
-  putimage_keyblend(g_app.canvas, mb->strip_backdrop, 0, kStripTop, kButtonKey, kButtonAlpha);
-  if (mb->strip.shown) draw_strip(mb, w);
+  // The strip's band covers its backdrop completely; draw it only without the strip.
+  if (mb->strip.shown)
+    draw_strip(mb, w);
+  else
+    putimage_keyblend(g_app.canvas, mb->strip_backdrop, 0, kStripTop, kButtonKey, kButtonAlpha);
   for (int i = g_ui.stack_count - 1; i >= 0; --i) panel_draw(g_ui.stack[i]);
   draw_overlay();
   if (mb->top_bar.close_released) {

@@ -1,4 +1,5 @@
 // Main board object, top bar, tool strip, relayout and frame drawing.
+#include <cstdio>
 #include <cstring>
 
 #include "platform/window.h"
@@ -233,4 +234,17 @@ TEST_F(UiTest, NodeButtonsDoNothingWithoutASelectedNode) {
   mb()->selected_node = 3;
   click(link.x + 5, link.y + 5);
   EXPECT_EQ(g_ui.last_command, 50);
+}
+
+// Run with --gtest_also_run_disabled_tests to look at a frame.
+TEST_F(UiTest, DISABLED_WriteSampleFrame) {
+  snprintf(mb()->title, sizeof mb()->title, "%s", "案情分析");
+  mb()->selected_node = 0;
+  ASSERT_EQ(open_context_menu(kHitBoard, 900, 300, -1), 3);
+  mb()->mouse_x = mb()->menu.left + 40;
+  mb()->mouse_y = mb()->menu.item_y[8] + 5;
+  hover_step();
+  clearimage(g_app.canvas);
+  draw_frame();
+  EXPECT_EQ(writepng(g_app.canvas, "/tmp/mainwindow_sample.png"), 0);
 }

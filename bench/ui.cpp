@@ -1,0 +1,40 @@
+// One whole frame of the main window at 1800 x 950: top bar, tool strip,
+// an empty board and an open context menu with a highlighted item.
+#include <benchmark/benchmark.h>
+
+#include "app/settings.h"
+#include "app/state.h"
+#include "gfx/gfx.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr int kWidth = 1800, kHeight = 950;
+
+void set_up_window() {
+  app_state_reset();
+  settings_reset();
+  g_settings.doc[kDocThemeOffset] = kThemeWhite;
+  g_app.window_width = kWidth;
+  g_app.window_height = kHeight;
+  g_app.load_progress = 100.0f;
+  openwindow(kWidth, kHeight, kWindowFlagsProgram);
+  mainboard_create();
+  open_context_menu(kHitTopBar, 900, 40, -1);
+  MainBoardObject* mb = g_app.main_board;
+  mb->mouse_x = mb->menu.left + 40;
+  mb->mouse_y = mb->menu.item_y[7] + 5;
+  hover_step();
+}
+
+void BM_DrawFrame(benchmark::State& state) {
+  set_up_window();
+  for (auto _ : state) {
+    clearimage(g_app.canvas);
+    benchmark::DoNotOptimize(draw_frame());
+  }
+  mainboard_destroy();
+}
+BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace

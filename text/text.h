@@ -85,7 +85,6 @@ constexpr int kCodeLeft = -6, kCodeRight = -7, kCodeUp = -8, kCodeDown = -9;
 constexpr int kCodeCtrlA = 1, kCodeCtrlC = 3, kCodeBackspace = 8, kCodeCtrlEnter = 10;
 constexpr int kCodeEnter = 13, kCodeCtrlV = 22, kCodeCtrlY = 25, kCodeCtrlZ = 26, kCodeEsc = 27;
 constexpr int kEndRememberedColumn = 30;  // Up/Down after End use this column
-constexpr int kCtrlEndMaxSteps = 999;
 
 // [SECTION] TEXT RECORD LAYOUT
 // Byte offsets of the view state in a text record; the same places as in a

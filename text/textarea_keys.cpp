@@ -325,8 +325,9 @@ void move_home(TextArea* a) {
 }
 
 void move_end(TextArea* a) {
+  // Ctrl+End walks down to the last line however long the text is.
   if (ctrl_held())
-    for (int i = 0; i < kCtrlEndMaxSteps && move_vertical(a, 1); i++) {
+    while (move_vertical(a, 1)) {
     }
   const DisplayLine& line = a->lines[a->caret_line];
   // Stop before the line feed, or before the last character of a wrapped

@@ -316,6 +316,18 @@ TEST_F(TextAreaTest, CtrlHomeAndCtrlEnd) {
   }
   EXPECT_EQ(a->caret, 0);
   EXPECT_EQ(a->top_row, 0);
+
+  // Far more lines than a screen (or a thousand) still reach the end.
+  std::string many;
+  for (int i = 0; i < 5000; i++) many += "x\n";
+  TextArea* b = make(many + "last");
+  {
+    CtrlHeld ctrl;
+    press(b, {kCodeEnd});
+  }
+  EXPECT_EQ(b->caret, b->length - kPaddingLineFeeds) << "after the last word";
+  type(b, "!");
+  EXPECT_EQ(text_of(b).substr(b->length - 8), "last!\n\n\n");
 }
 
 TEST_F(TextAreaTest, PageDownAndPageUp) {

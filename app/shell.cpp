@@ -84,6 +84,16 @@ void place_main_window() {
   placewindow(wa.x + g_app.window_x, wa.y + g_app.window_y, true);
 }
 
+// The document's name: its file name without the extension.
+const char* document_title() {
+  static char title[kRecentPathCapacity];
+  const char* slash = strrchr(g_settings.doc_path, '/');
+  snprintf(title, sizeof title, "%s", slash ? slash + 1 : g_settings.doc_path);
+  char* dot = strrchr(title, '.');
+  if (dot) *dot = 0;
+  return title;
+}
+
 // Startup steps 13-14: size and place the window, paint the first screen.
 void open_main_window() {
   WindowRect wa = work_area();
@@ -103,6 +113,7 @@ void open_main_window() {
   windowflags(kWindowFlagsProgram, wa.x + p.x, wa.y + p.y);
   IMAGE* w = openwindow(p.width, p.height, kWindowFlagsProgram);
   placewindow(wa.x + p.x, wa.y + p.y, true);
+  windowtitle(document_title());
   backmode(kBackTransparent, w);
   paint_bands(w);
   pacefps(kFirstPaintRate);

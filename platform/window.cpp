@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <clocale>
 #include <cstring>
 
 #include "platform/input.h"
@@ -147,8 +148,17 @@ void on_window_event(const SDL_WindowEvent& e) {
   }
 }
 
+// X input methods hand over composed text only in a UTF-8 locale; without
+// one, Chinese typed or composed never reaches us as text input.
+void use_utf8_ctype() {
+  const char* now = setlocale(LC_CTYPE, "");
+  if (now && (strstr(now, "UTF-8") || strstr(now, "utf8"))) return;
+  if (!setlocale(LC_CTYPE, "C.UTF-8")) setlocale(LC_CTYPE, "C");
+}
+
 bool video_up() {
   if (g_window.video) return true;
+  use_utf8_ctype();
   SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");

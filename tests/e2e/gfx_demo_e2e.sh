@@ -2,7 +2,7 @@
 # End to end on a real X server: type ASCII and Chinese text into the demo,
 # click, turn the wheel, and check the screen and what the program received.
 set -euo pipefail
-demo=$1
+demo=$(realpath "$1")
 out=${2:-$(mktemp -d)}
 here=$(dirname "$0")
 source "$here/xvfb_lib.sh"
@@ -11,11 +11,11 @@ log="$out/demo.log"
 rm -f "$log"
 "$demo" "$log" &
 pid=$!
-wid=$(xdotool search --sync --onlyvisible --name "Brevix" | head -1)
+wid=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
 [[ -n "$wid" ]] || fail "no window"
 xdotool windowfocus --sync "$wid" || true
 sleep 0.3
-xdotool type --delay 60 "Hi 中文"
+type_text "Hi 中文"
 xdotool mousemove --window "$wid" 300 200 click 1
 xdotool mousemove --window "$wid" 320 220 click 5
 sleep 0.5

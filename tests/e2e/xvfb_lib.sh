@@ -2,7 +2,7 @@
 # reads from screenshots. Sourced by the test scripts.
 start_xvfb() {
   local w=${1:-1920} h=${2:-1080}
-  exec 9< <(Xvfb -displayfd 1 -screen 0 "${w}x${h}x24" -nolisten tcp 2>/dev/null & echo "PID $!"; wait)
+  exec 9< <(Xvfb -displayfd 1 -screen 0 "${w}x${h}x24" -nolisten tcp -noreset 2>/dev/null & echo "PID $!"; wait)
   local line
   read -r line <&9
   XVFB_PID=${line#PID }
@@ -23,3 +23,23 @@ count_colour() {
 }
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# type_text TEXT: types ASCII with xdotool; every other character is first
+# bound to a spare keycode for the rest of the test, because xdotool's own
+# temporary binding races with the client's key lookup.
+XKB_NEXT_KEYCODE=200
+type_text() {
+  local text=$1 i ch cp
+  for ((i = 0; i < ${#text}; i++)); do
+    ch=${text:i:1}
+    cp=$(printf '%s' "$ch" | python3 -c 'import sys; print("%04X" % ord(sys.stdin.read()))')
+    if [[ $((16#$cp)) -lt 128 ]]; then
+      xdotool type --delay 40 -- "$ch"
+    else
+      xmodmap -e "keycode $XKB_NEXT_KEYCODE = U$cp U$cp" 2>/dev/null
+      XKB_NEXT_KEYCODE=$((XKB_NEXT_KEYCODE + 1))
+      sleep 0.1
+      xdotool key --delay 40 "U$cp"
+    fi
+  done
+}

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# End to end: Brevix started in an empty base directory creates its files
+# and folders, shows a borderless window of the stored size centred on the
+# work area, and exits with 0 when the window is closed; extra arguments
+# change nothing.
+set -euo pipefail
+brevix=$(realpath "$1")
+xclose=$(realpath "$2")
+out=${3:-$(mktemp -d)}
+here=$(dirname "$0")
+source "$here/xvfb_lib.sh"
+start_xvfb 1920 1080
+# Without a window manager nobody has created the decoration-hints atom,
+# and SDL only sets hints whose atom exists: create it.
+"$xclose" -intern _MOTIF_WM_HINTS
+
+run_once() {
+  local base=$1
+  shift
+  mkdir -p "$base/tmp"
+  (cd "$base" && TMPDIR="$base/tmp" exec "$brevix" "$@") &
+  local pid=$!
+  local wid
+  wid=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
+  [[ -n "$wid" ]] || fail "no window"
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  [[ "$WIDTH x $HEIGHT" == "1800 x 950" ]] || fail "window size $WIDTH x $HEIGHT"
+  [[ "$X,$Y" == "60,65" ]] || fail "window position $X,$Y"
+  xprop -id "$wid" _MOTIF_WM_HINTS | grep -q '0x2, 0x0, 0x0' || fail "window has decorations: $(xprop -id "$wid" _MOTIF_WM_HINTS)"
+  import -window root "$out/spine.png"
+  [[ $(pixel_at "$out/spine.png" 100 75) == "234,239,243" ]] || fail "top bar colour $(pixel_at "$out/spine.png" 100 75)"
+  [[ $(pixel_at "$out/spine.png" 100 165) == "202,213,221" ]] || fail "band colour $(pixel_at "$out/spine.png" 100 165)"
+  [[ $(pixel_at "$out/spine.png" 100 500) == "234,239,243" ]] || fail "background colour"
+  [[ $(pixel_at "$out/spine.png" 30 30) == "0,0,0" ]] || fail "outside the window is not black"
+  "$xclose" "$wid"
+  local code=0
+  wait "$pid" || code=$?
+  [[ $code -eq 0 ]] || fail "exit code $code"
+  [[ $(stat -c %s "$base/config.cfg") -eq 4376 ]] || fail "config.cfg size"
+  [[ $(stat -c %s "$base/table.cfg") -eq 46360 ]] || fail "table.cfg size"
+  [[ -d "$base/workspace" ]] || fail "no workspace folder"
+  [[ -d "$base/tmp/{0319-0407-0119-0418-dc85ec87209e}" ]] || fail "no temp folder"
+}
+
+base1=$(mktemp -d)
+run_once "$base1"
+base2=$(mktemp -d)
+run_once "$base2" --help extra "arguments 中文"
+cmp <(ls -R "$base1" | sed "s#$base1##") <(ls -R "$base2" | sed "s#$base2##") || fail "arguments changed what was created"
+echo "ok: screenshot $out/spine.png"

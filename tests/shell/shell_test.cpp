@@ -75,7 +75,7 @@ TEST(FrameRate, TimedModeEndsAfterFiveTicksKeepingThePreviousRate) {
     if (g_app.rate_mode == -1) break;
     EXPECT_EQ(g_app.frame_rate, 30);  // mode 8's rate with the option off
     g_app.frame_rate = 45;            // what a frame in between may leave
-    g_app.mode_countdown--;           // one half-second tick
+    g_app.mode_countdown = g_app.mode_countdown - 1;  // one half-second tick
     ticks++;
     ASSERT_LT(ticks, 10);
   }

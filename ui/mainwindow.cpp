@@ -479,11 +479,9 @@ void mainboard_create() {
   mb->strip.tooltip_button = -1;
   g_app.main_board = mb;
   if (g_settings.doc[kDocLeftPanelOffset] & 1) append_panel(kPanelLeft);
-  build_menu_pictures();
-  mb->last_theme = ui_theme();  // the menu pictures were just made
+  // With last theme -1 the first relayout builds every picture, the menu's
+  // item pictures included.
   relayout(window_w(), window_h());
-  // The first relayout builds every themed picture.
-  mb->last_theme = ui_theme();
 }
 
 void mainboard_destroy() {

@@ -58,10 +58,16 @@ TEST_F(UiTest, RelayoutFollowsTheWindowWidth) {
   EXPECT_EQ(imagewidth(mb()->board_backdrop), 1200);
 }
 
-TEST_F(UiTest, ThemeChangeIsRecordedByRelayout) {
+TEST_F(UiTest, RelayoutRebuildsThemedPicturesOnlyWhenTheThemeChanged) {
+  // The menu's item pictures (and with them its flags) are themed: a
+  // relayout with the same theme leaves them, a new theme remakes them.
+  mb()->menu.enabled[102] = false;
+  mainboard_relayout();
+  EXPECT_FALSE(mb()->menu.enabled[102]);
   g_settings.doc[kDocThemeOffset] = kThemeBlack;
   mainboard_relayout();
   EXPECT_EQ(mb()->last_theme, kThemeBlack);
+  EXPECT_TRUE(mb()->menu.enabled[102]);
 }
 
 TEST_F(UiTest, TopBarButtonLeftEdgeIsOutside) {

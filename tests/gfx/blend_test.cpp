@@ -18,7 +18,7 @@ uint32_t reference_blend(uint32_t d, uint32_t s, int a) {
   return out;
 }
 
-TEST(BlendPixel, PackedLanesEqualThePerChannelFormulaForEveryChannelPair) {
+TEST(GfxBlendPixel, PackedLanesEqualThePerChannelFormulaForEveryChannelPair) {
   // Every (d, s) pair in each lane at once, with different pairs in the
   // three lanes so that a borrow or carry between lanes shows.
   for (int a = 0; a <= 256; ++a) {
@@ -36,7 +36,7 @@ TEST(BlendPixel, PackedLanesEqualThePerChannelFormulaForEveryChannelPair) {
   }
 }
 
-TEST(BlendPixel, RandomPixelsKeepTheDestinationAlpha) {
+TEST(GfxBlendPixel, RandomPixelsKeepTheDestinationAlpha) {
   std::mt19937 rng(7);
   for (int n = 0; n < 200000; ++n) {
     uint32_t d = rng(), s = rng(), a = rng() % 257;
@@ -45,7 +45,7 @@ TEST(BlendPixel, RandomPixelsKeepTheDestinationAlpha) {
   }
 }
 
-TEST(BlendPixel, NegativeDifferencesRoundTowardZero) {
+TEST(GfxBlendPixel, NegativeDifferencesRoundTowardZero) {
   // d=10, s=9, a=128: (-128)/256 is 0, not -1.
   EXPECT_EQ(blend_pixel(0x0A0A0A, 0x090909, 128), 0x0A0A0Au);
   EXPECT_EQ(blend_pixel(0x000000, 0xFFFFFF, 256), 0xFFFFFFu);
@@ -139,7 +139,7 @@ void check_copy(const CopyOp& op, int x, int y, int sx, int sy, int w, int h, in
   }
 }
 
-TEST(Copies, EveryCopyClipsToSourceAndViewport) {
+TEST(GfxCopies, EveryCopyClipsToSourceAndViewport) {
   struct Case {
     int x, y, sx, sy, w, h, src_w, src_h;
   };
@@ -159,7 +159,7 @@ TEST(Copies, EveryCopyClipsToSourceAndViewport) {
         check_copy(op, c.x, c.y, c.sx, c.sy, c.w, c.h, c.src_w, c.src_h, clip);
 }
 
-TEST(Copies, KeyblendWithBlackKeyKeepsDestinationUnderBlackEvenAtFullAlpha) {
+TEST(GfxCopies, KeyblendWithBlackKeyKeepsDestinationUnderBlackEvenAtFullAlpha) {
   ImagePtr dest = make(3, 1), src = make(3, 1);
   fill_raw(dest.get(), 0xFF405060u);
   src->pixels[0] = 0xFF000000u;  // black, opaque alpha byte
@@ -171,7 +171,7 @@ TEST(Copies, KeyblendWithBlackKeyKeepsDestinationUnderBlackEvenAtFullAlpha) {
   EXPECT_EQ(raw(dest.get(), 2, 0), reference_blend(0xFF405060u, 0xFFFFFFFFu, 255));
 }
 
-TEST(Copies, PutimageOntoItselfMovesRowsLikeACopy) {
+TEST(GfxCopies, PutimageOntoItselfMovesRowsLikeACopy) {
   ImagePtr im = make(6, 3);
   for (int i = 0; i < 18; ++i) im->pixels[i] = static_cast<uint32_t>(i);
   drawto(im.get());
@@ -184,7 +184,7 @@ TEST(Copies, PutimageOntoItselfMovesRowsLikeACopy) {
   EXPECT_EQ(raw(im.get(), 1, 1), 7u);
 }
 
-TEST(Copies, StretchScalesByNearestPixelAndClips) {
+TEST(GfxCopies, StretchScalesByNearestPixelAndClips) {
   ImagePtr src = make(2, 2);
   src->pixels[0] = 1, src->pixels[1] = 2, src->pixels[2] = 3, src->pixels[3] = 4;
   ImagePtr dest = make(6, 5);
@@ -210,7 +210,7 @@ TEST(Copies, StretchScalesByNearestPixelAndClips) {
   drawto(nullptr);
 }
 
-TEST(Blur, UniformAreasStayUniformAndBrightnessScales) {
+TEST(GfxBlur, UniformAreasStayUniformAndBrightnessScales) {
   for (int intensity : {0, 40, 128, 129, 255}) {
     ImagePtr im = make(6, 5);
     fill_raw(im.get(), 0xFF648CC8u);
@@ -224,7 +224,7 @@ TEST(Blur, UniformAreasStayUniformAndBrightnessScales) {
   }
 }
 
-TEST(Blur, SpreadsAPointOnlyInsideTheRectangle) {
+TEST(GfxBlur, SpreadsAPointOnlyInsideTheRectangle) {
   ImagePtr im = make(7, 7);
   fill_raw(im.get(), 0xFF000000u);
   im->pixels[3 * 7 + 3] = 0xFFFFFFFFu;

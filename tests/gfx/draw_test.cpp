@@ -37,7 +37,7 @@ std::string show(const Points& p) {
   return s;
 }
 
-TEST(Fillbox, FillsRightAndBottomExclusive) {
+TEST(GfxFillbox, FillsRightAndBottomExclusive) {
   ImagePtr im = paper(12, 12);
   fillbox(0, 0, 10, 10, im.get());
   for (int y = 0; y < 12; ++y)
@@ -45,7 +45,7 @@ TEST(Fillbox, FillsRightAndBottomExclusive) {
       EXPECT_EQ(raw(im.get(), x, y), x < 10 && y < 10 ? kInk : kPaper) << x << "," << y;
 }
 
-TEST(Fillbox, ClipsAtTheViewportOrOnlyAtTheImage) {
+TEST(GfxFillbox, ClipsAtTheViewportOrOnlyAtTheImage) {
   struct Case {
     int clip;
     int x0, y0, x1, y1;  // expected absolute filled box
@@ -62,7 +62,7 @@ TEST(Fillbox, ClipsAtTheViewportOrOnlyAtTheImage) {
   }
 }
 
-TEST(Fillbox, CoordinatesAreRelativeToTheViewport) {
+TEST(GfxFillbox, CoordinatesAreRelativeToTheViewport) {
   ImagePtr im = paper(8, 8);
   cliprect(3, 2, 8, 8, 1, im.get());
   fillbox(0, 0, 1, 1, im.get());
@@ -71,7 +71,7 @@ TEST(Fillbox, CoordinatesAreRelativeToTheViewport) {
   EXPECT_EQ(inked(im.get()).size(), 5u * 6u);
 }
 
-TEST(Cliprect, LimitsRightBottomAndRaisesNegativeLeftTop) {
+TEST(GfxCliprect, LimitsRightBottomAndRaisesNegativeLeftTop) {
   ImagePtr im = paper(10, 8);
   cliprect(-4, -2, 50, 60, 1, im.get());
   EXPECT_EQ(im->viewport.left, 0);
@@ -84,7 +84,7 @@ TEST(Cliprect, LimitsRightBottomAndRaisesNegativeLeftTop) {
   EXPECT_FALSE(im->viewport.clip);
 }
 
-TEST(Backcolor, OnAClearedImageRepaintsEverything) {
+TEST(GfxBackcolor, OnAClearedImageRepaintsEverything) {
   ImagePtr im = make(5, 4);
   backcolor(0x102030, im.get());
   clearimage(im.get());
@@ -92,7 +92,7 @@ TEST(Backcolor, OnAClearedImageRepaintsEverything) {
   for (int i = 0; i < 20; ++i) EXPECT_EQ(im->pixels[i], 0xFF405060u);
 }
 
-TEST(Backcolor, OnADrawnImageRepaintsOnlyOldBackgroundPixels) {
+TEST(GfxBackcolor, OnADrawnImageRepaintsOnlyOldBackgroundPixels) {
   ImagePtr im = make(5, 4);
   backcolor(0x102030, im.get());
   clearimage(im.get());
@@ -106,7 +106,7 @@ TEST(Backcolor, OnADrawnImageRepaintsOnlyOldBackgroundPixels) {
     }
 }
 
-TEST(Drawline, EndPointIsNotDrawn) {
+TEST(GfxDrawline, EndPointIsNotDrawn) {
   struct Case {
     int x1, y1, x2, y2;
     Points expect;
@@ -128,7 +128,7 @@ TEST(Drawline, EndPointIsNotDrawn) {
   }
 }
 
-TEST(Drawline, DashedTwoPixelLineRepeatsSixOnTwoOff) {
+TEST(GfxDrawline, DashedTwoPixelLineRepeatsSixOnTwoOff) {
   ImagePtr im = paper(40, 8);
   linestyle(kLineDashed, 0, 2, im.get());
   drawline(0, 4, 32, 4, im.get());
@@ -146,7 +146,7 @@ TEST(Drawline, DashedTwoPixelLineRepeatsSixOnTwoOff) {
   EXPECT_EQ(inked(im.get()).size(), 10u);
 }
 
-TEST(Drawline, ClipsAtTheViewportWithoutWalkingHugeLines) {
+TEST(GfxDrawline, ClipsAtTheViewportWithoutWalkingHugeLines) {
   ImagePtr im = paper(10, 10);
   cliprect(2, 2, 8, 8, 1, im.get());
   drawline(-1000000000, 1, 1000000000, 1, im.get());  // row 3 absolute
@@ -170,7 +170,7 @@ TEST(Drawline, ClipsAtTheViewportWithoutWalkingHugeLines) {
   EXPECT_EQ(inked(im.get()), (Points{{2, 2}, {3, 2}, {2, 3}, {3, 3}}));
 }
 
-TEST(Framebox, OutlinesTheRectangleWithRightAndBottomExcluded) {
+TEST(GfxFramebox, OutlinesTheRectangleWithRightAndBottomExcluded) {
   ImagePtr im = paper(8, 7);
   fill_raw(im.get(), kPaper);
   framebox(1, 1, 6, 5, im.get());
@@ -182,7 +182,7 @@ TEST(Framebox, OutlinesTheRectangleWithRightAndBottomExcluded) {
     }
 }
 
-TEST(Drawcircle, OutlineIsSymmetricThinAndOnTheRadius) {
+TEST(GfxDrawcircle, OutlineIsSymmetricThinAndOnTheRadius) {
   ImagePtr im = paper(31, 31);
   drawcircle(15, 15, 10, im.get());
   Points p = inked(im.get());
@@ -206,7 +206,7 @@ TEST(Drawcircle, OutlineIsSymmetricThinAndOnTheRadius) {
   }
 }
 
-TEST(Drawcircle, ZeroRadiusDrawsNothingAndHugeCirclesClip) {
+TEST(GfxDrawcircle, ZeroRadiusDrawsNothingAndHugeCirclesClip) {
   ImagePtr im = paper(10, 10);
   drawcircle(5, 5, 0, im.get());
   drawcircle(5, 5, -3, im.get());
@@ -218,7 +218,7 @@ TEST(Drawcircle, ZeroRadiusDrawsNothingAndHugeCirclesClip) {
   for (auto [x, y] : p) EXPECT_GE(x, 8);
 }
 
-TEST(Setpixel, IgnoresPointsOutsideTheViewport) {
+TEST(GfxSetpixel, IgnoresPointsOutsideTheViewport) {
   ImagePtr im = paper(6, 6);
   cliprect(1, 1, 4, 4, 1, im.get());
   setpixel(0, 0, 0x0000FF, im.get());
@@ -230,7 +230,7 @@ TEST(Setpixel, IgnoresPointsOutsideTheViewport) {
   EXPECT_EQ(getpixel(100, 100, im.get()), 0u);
 }
 
-TEST(Floodregion, FillsUpToTheBorderColour) {
+TEST(GfxFloodregion, FillsUpToTheBorderColour) {
   ImagePtr im = paper(9, 9);
   pencolor(0xFF0000, im.get());
   framebox(1, 1, 7, 7, im.get());
@@ -253,7 +253,7 @@ TEST(Floodregion, FillsUpToTheBorderColour) {
   EXPECT_EQ(raw(im.get(), 3, 3), 0xFF00FF00u);
 }
 
-TEST(Floodregion, StaysInsideTheViewport) {
+TEST(GfxFloodregion, StaysInsideTheViewport) {
   ImagePtr im = paper(8, 8);
   cliprect(2, 2, 5, 5, 1, im.get());
   floodregion(0, 0, 0x123456, im.get());
@@ -262,7 +262,7 @@ TEST(Floodregion, StaysInsideTheViewport) {
   for (auto [x, y] : p) EXPECT_TRUE(x >= 2 && x < 5 && y >= 2 && y < 5);
 }
 
-TEST(Fillpattern, HatchesLeaveGapsAndSolidIsTheDefault) {
+TEST(GfxFillpattern, HatchesLeaveGapsAndSolidIsTheDefault) {
   ImagePtr im = paper(8, 8);
   backmode(kBackTransparent, im.get());
   fillpattern(2, 0x0000FF, im.get());  // horizontal hatch

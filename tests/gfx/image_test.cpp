@@ -9,7 +9,7 @@
 namespace {
 
 // Every test starts without a window and without a chosen target.
-class ImageTest : public ::testing::Test {
+class GfxImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_gfx.target = nullptr;
@@ -18,7 +18,7 @@ class ImageTest : public ::testing::Test {
   void TearDown() override { g_gfx.target = nullptr; }
 };
 
-TEST_F(ImageTest, MakeimageClampsSizesToOneAndStartsZeroed) {
+TEST_F(GfxImageTest, MakeimageClampsSizesToOneAndStartsZeroed) {
   struct Case {
     int w, h, expect_w, expect_h;
   };
@@ -34,7 +34,7 @@ TEST_F(ImageTest, MakeimageClampsSizesToOneAndStartsZeroed) {
   EXPECT_EQ(none->height, 1);
 }
 
-TEST_F(ImageTest, NewImageHasTheDocumentedDrawingState) {
+TEST_F(GfxImageTest, NewImageHasTheDocumentedDrawingState) {
   ImagePtr im = make(5, 4);
   EXPECT_EQ(im->tag, kImageValidTag);
   EXPECT_EQ(im->line_colour, 0xA8A8A8u);
@@ -54,7 +54,7 @@ TEST_F(ImageTest, NewImageHasTheDocumentedDrawingState) {
   EXPECT_TRUE(im->viewport.clip);
 }
 
-TEST_F(ImageTest, ResizeToSameSizeKeepsPixelsAndResetsViewport) {
+TEST_F(GfxImageTest, ResizeToSameSizeKeepsPixelsAndResetsViewport) {
   ImagePtr im = make(4, 3);
   fill_raw(im.get(), 0xFF123456);
   cliprect(1, 1, 3, 2, 1, im.get());
@@ -65,7 +65,7 @@ TEST_F(ImageTest, ResizeToSameSizeKeepsPixelsAndResetsViewport) {
   EXPECT_EQ(im->viewport.bottom, 3);
 }
 
-TEST_F(ImageTest, ResizeToOtherSizeZeroesPixelsAndResetsViewport) {
+TEST_F(GfxImageTest, ResizeToOtherSizeZeroesPixelsAndResetsViewport) {
   ImagePtr im = make(4, 3);
   fill_raw(im.get(), 0xFF123456);
   cliprect(1, 1, 3, 2, 1, im.get());
@@ -78,7 +78,7 @@ TEST_F(ImageTest, ResizeToOtherSizeZeroesPixelsAndResetsViewport) {
   EXPECT_EQ(im->viewport.left, 0);
 }
 
-TEST_F(ImageTest, ResizeWithNegativeSizesGivesTheSmallestImage) {
+TEST_F(GfxImageTest, ResizeWithNegativeSizesGivesTheSmallestImage) {
   ImagePtr im = make(4, 3);
   resize(im.get(), -7, 5);
   EXPECT_EQ(im->width, 1);
@@ -88,14 +88,14 @@ TEST_F(ImageTest, ResizeWithNegativeSizesGivesTheSmallestImage) {
   EXPECT_EQ(im->height, 1);
 }
 
-TEST_F(ImageTest, ClearimageFillsWithOpaqueBackground) {
+TEST_F(GfxImageTest, ClearimageFillsWithOpaqueBackground) {
   ImagePtr im = make(3, 2);
   backcolor(0x00336699, im.get());
   clearimage(im.get());
   for (int i = 0; i < 6; ++i) EXPECT_EQ(im->pixels[i], 0xFF336699u);
 }
 
-TEST_F(ImageTest, DrawtoChoosesTheTargetOfNullArguments) {
+TEST_F(GfxImageTest, DrawtoChoosesTheTargetOfNullArguments) {
   ImagePtr a = make(2, 2), b = make(3, 3);
   drawto(a.get());
   EXPECT_EQ(currenttarget(), a.get());
@@ -108,7 +108,7 @@ TEST_F(ImageTest, DrawtoChoosesTheTargetOfNullArguments) {
   EXPECT_EQ(currenttarget(), nullptr);
 }
 
-TEST_F(ImageTest, DroppingTheTargetFallsBackToTheWindow) {
+TEST_F(GfxImageTest, DroppingTheTargetFallsBackToTheWindow) {
   IMAGE* a = makeimage(2, 2);
   drawto(a);
   dropimage(a);
@@ -117,7 +117,7 @@ TEST_F(ImageTest, DroppingTheTargetFallsBackToTheWindow) {
 }
 
 // Without a window and without a target, null-image operations do nothing.
-TEST_F(ImageTest, NullImageWithoutWindowDoesNothing) {
+TEST_F(GfxImageTest, NullImageWithoutWindowDoesNothing) {
   ImagePtr src = make(2, 2);
   clearimage();
   fillbox(0, 0, 5, 5);
@@ -146,7 +146,7 @@ TEST_F(ImageTest, NullImageWithoutWindowDoesNothing) {
   EXPECT_EQ(writepng(nullptr, "/tmp/never.png"), kLoadFailed);
 }
 
-TEST_F(ImageTest, GetimageCopiesARectangleOfTheTargetWithOutsideZero) {
+TEST_F(GfxImageTest, GetimageCopiesARectangleOfTheTargetWithOutsideZero) {
   ImagePtr screen = make(4, 3);
   for (int i = 0; i < 12; ++i) screen->pixels[i] = 0xFF000000u | static_cast<uint32_t>(i + 1);
   drawto(screen.get());
@@ -162,7 +162,7 @@ TEST_F(ImageTest, GetimageCopiesARectangleOfTheTargetWithOutsideZero) {
   EXPECT_EQ(copy->pixels[3], 0xFF000001u);
 }
 
-TEST_F(ImageTest, RandomNumbersStayInRangeAndCoverIt) {
+TEST_F(GfxImageTest, RandomNumbersStayInRangeAndCoverIt) {
   std::set<int> seen;
   for (int i = 0; i < 2000; ++i) {
     int v = randomint(10);
@@ -179,7 +179,7 @@ TEST_F(ImageTest, RandomNumbersStayInRangeAndCoverIt) {
   EXPECT_EQ(randomint(1), 0);
 }
 
-TEST_F(ImageTest, AForeignImageEndsTheProcessWithMinusEleven) {
+TEST_F(GfxImageTest, AForeignImageEndsTheProcessWithMinusEleven) {
   IMAGE fake{};
   ImagePtr src = make(2, 2);
   EXPECT_EXIT(putimage_alphablend(&fake, src.get(), 0, 0, 10), ::testing::ExitedWithCode(245),

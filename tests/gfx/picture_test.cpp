@@ -42,7 +42,7 @@ ImagePtr gradient(int w, int h) {
   return im;
 }
 
-TEST(Picture, PngWriteThenReadKeepsPixelsAndAlpha) {
+TEST(GfxPicture, PngWriteThenReadKeepsPixelsAndAlpha) {
   ImagePtr src = gradient(23, 17);
   std::string path = temp_path("round.png");
   ASSERT_EQ(writepng(src.get(), path.c_str()), 0);
@@ -56,7 +56,7 @@ TEST(Picture, PngWriteThenReadKeepsPixelsAndAlpha) {
   remove(path.c_str());
 }
 
-TEST(Picture, JpegWriteThenReadIsClose) {
+TEST(GfxPicture, JpegWriteThenReadIsClose) {
   ImagePtr src = gradient(40, 30);
   std::string path = temp_path("round.jpg");
   ASSERT_EQ(writejpeg(src.get(), path.c_str(), 95), 0);
@@ -84,7 +84,7 @@ void expect_unchanged_after_failure(IMAGE* im, const std::vector<uint32_t>& befo
   ASSERT_EQ(memcmp(im->pixels, before.data(), before.size() * 4), 0);
 }
 
-TEST(Picture, DamagedFilesAndBytesFailAndLeaveTheImageUnchanged) {
+TEST(GfxPicture, DamagedFilesAndBytesFailAndLeaveTheImageUnchanged) {
   ImagePtr src = gradient(16, 9);
   std::string png = temp_path("good.png"), jpg = temp_path("good.jpg");
   ASSERT_EQ(writepng(src.get(), png.c_str()), 0);
@@ -113,14 +113,14 @@ TEST(Picture, DamagedFilesAndBytesFailAndLeaveTheImageUnchanged) {
   remove(jpg.c_str());
 }
 
-TEST(Picture, ResourcesThatDoNotExistFail) {
+TEST(GfxPicture, ResourcesThatDoNotExistFail) {
   ImagePtr im = make(3, 3);
   EXPECT_EQ(getimage(im.get(), "IMGS", "NO_SUCH_PICTURE_0"), kLoadFailed);
   EXPECT_EQ(getimage(im.get(), "OTHER", "NO_SUCH_PICTURE_0"), kLoadFailed);
   EXPECT_EQ(im->width, 3);
 }
 
-TEST(Picture, WritingWhereNoFileCanBeCreatedFailsAndKeepsOldFiles) {
+TEST(GfxPicture, WritingWhereNoFileCanBeCreatedFailsAndKeepsOldFiles) {
   ImagePtr im = gradient(4, 4);
   EXPECT_EQ(writepng(im.get(), "/nonexistent-dir/x.png"), kLoadFailed);
   EXPECT_EQ(writejpeg(im.get(), "/nonexistent-dir/x.jpg", 90), kLoadFailed);

@@ -41,7 +41,7 @@ bool same_pixels(const IMAGE* a, const IMAGE* b) {
          memcmp(a->pixels, b->pixels, sizeof(uint32_t) * a->width * a->height) == 0;
 }
 
-TEST(Text, ForcedWidthGivesFixedCellsForSingleAndDoubleByteCharacters) {
+TEST(GfxText, ForcedWidthGivesFixedCellsForSingleAndDoubleByteCharacters) {
   struct Case {
     const char* text;
     int width;
@@ -56,7 +56,7 @@ TEST(Text, ForcedWidthGivesFixedCellsForSingleAndDoubleByteCharacters) {
   }
 }
 
-TEST(Text, DrawingAStringEqualsDrawingItsPiecesAtMeasuredOffsets) {
+TEST(GfxText, DrawingAStringEqualsDrawingItsPiecesAtMeasuredOffsets) {
   const char* text = "Ab中文,xy测试Q";
   for (int width : {0, 7}) {
     ImagePtr whole = page(220, 30), pieces = page(220, 30);
@@ -74,7 +74,7 @@ TEST(Text, DrawingAStringEqualsDrawingItsPiecesAtMeasuredOffsets) {
   }
 }
 
-TEST(Text, OpaqueBackgroundCoversExactlyTheMeasuredCell) {
+TEST(GfxText, OpaqueBackgroundCoversExactlyTheMeasuredCell) {
   for (const char* face : {"宋体", "微软雅黑", "黑体", "Consolas", "Tahoma", "NoSuchFace"}) {
     ImagePtr im = page(300, 60);
     usefont(-18, 0, face, im.get());
@@ -102,7 +102,7 @@ TEST(Text, OpaqueBackgroundCoversExactlyTheMeasuredCell) {
   }
 }
 
-TEST(Text, InkIsTheLineColourBlendedOverTheBackground) {
+TEST(GfxText, InkIsTheLineColourBlendedOverTheBackground) {
   ImagePtr im = page(200, 50);
   usefont(-32, 0, "黑体", im.get());
   pencolor(0xFF0000, im.get());
@@ -123,7 +123,7 @@ TEST(Text, InkIsTheLineColourBlendedOverTheBackground) {
   EXPECT_GT(partial, 0);  // antialiased edges
 }
 
-TEST(Text, TransparentModeLeavesTheBackgroundAlone) {
+TEST(GfxText, TransparentModeLeavesTheBackgroundAlone) {
   ImagePtr im = page(100, 30);
   usefont(-16, 0, "宋体", im.get());
   textbackcolor(0x00FF00, im.get());
@@ -131,7 +131,7 @@ TEST(Text, TransparentModeLeavesTheBackgroundAlone) {
   for (int i = 0; i < 100 * 30; ++i) ASSERT_NE(im->pixels[i], 0xFF00FF00u);
 }
 
-TEST(Text, AlignmentMovesTheCellAroundTheAnchor) {
+TEST(GfxText, AlignmentMovesTheCellAroundTheAnchor) {
   struct Case {
     int h, v;
     int dx_in_widths2, dy_in_heights2;  // offset of the cell from the anchor, halves
@@ -155,7 +155,7 @@ TEST(Text, AlignmentMovesTheCellAroundTheAnchor) {
   }
 }
 
-TEST(Text, HeightFollowsTheLogfontRules) {
+TEST(GfxText, HeightFollowsTheLogfontRules) {
   struct Case {
     const char* face;
     int height, expect;
@@ -171,7 +171,7 @@ TEST(Text, HeightFollowsTheLogfontRules) {
   }
 }
 
-TEST(Text, UnderlineAndStrikeOutSpanTheWholeText) {
+TEST(GfxText, UnderlineAndStrikeOutSpanTheWholeText) {
   ImagePtr plain = page(120, 30), lines = page(120, 30);
   usefontex(-16, 8, "宋体", 0, 0, kFontWeightNormal, false, false, false, plain.get());
   usefontex(-16, 8, "宋体", 0, 0, kFontWeightNormal, false, true, true, lines.get());
@@ -192,7 +192,7 @@ TEST(Text, UnderlineAndStrikeOutSpanTheWholeText) {
   EXPECT_EQ(changed(lines.get()).right, 50);
 }
 
-TEST(Text, BoldAddsInkButKeepsAdvances) {
+TEST(GfxText, BoldAddsInkButKeepsAdvances) {
   ImagePtr normal = page(200, 40), bold = page(200, 40);
   usefontex(-20, 0, "宋体", 0, 0, kFontWeightNormal, false, false, false, normal.get());
   usefontex(-20, 0, "宋体", 0, 0, kFontWeightBold, false, false, false, bold.get());
@@ -202,7 +202,7 @@ TEST(Text, BoldAddsInkButKeepsAdvances) {
   EXPECT_GT(changed(bold.get()).count, changed(normal.get()).count * 11 / 10);
 }
 
-TEST(Text, UnknownFacesStillDrawChineseAndTheFontReadsBack) {
+TEST(GfxText, UnknownFacesStillDrawChineseAndTheFontReadsBack) {
   ImagePtr im = page(100, 30);
   usefont(-16, 0, "楷体_GB2312", im.get());
   textat(0, 0, "中文", im.get());
@@ -217,7 +217,7 @@ TEST(Text, UnknownFacesStillDrawChineseAndTheFontReadsBack) {
   EXPECT_EQ(measurewidth("ab", im.get()), 18);
 }
 
-TEST(Text, BrokenAndOversizedInputIsDrawnWithoutHarm) {
+TEST(GfxText, BrokenAndOversizedInputIsDrawnWithoutHarm) {
   ImagePtr im = page(50, 20);
   usefont(-12, 6, "宋体", im.get());
   // A lone lead byte at the end, and a lead byte before an invalid trail.
@@ -236,7 +236,7 @@ TEST(Text, BrokenAndOversizedInputIsDrawnWithoutHarm) {
   EXPECT_GT(measureheight("x", im.get()), 0);
 }
 
-TEST(Text, ManyFontSizesReuseSlotsWithoutMixingGlyphs) {
+TEST(GfxText, ManyFontSizesReuseSlotsWithoutMixingGlyphs) {
   ImagePtr im = page(80, 40);
   usefont(-20, 0, "宋体", im.get());
   textat(0, 0, "中a", im.get());

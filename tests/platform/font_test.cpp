@@ -8,7 +8,7 @@
 
 namespace {
 
-TEST(GbkNextChar, DecodesSingleAndDoubleBytesAndNeverFails) {
+TEST(PlatformGbkNextChar, DecodesSingleAndDoubleBytesAndNeverFails) {
   struct Case {
     const char* bytes;
     int len, at;
@@ -35,7 +35,7 @@ TEST(GbkNextChar, DecodesSingleAndDoubleBytesAndNeverFails) {
   }
 }
 
-TEST(GbkNextChar, EveryTwoByteCodeDecodesToSomething) {
+TEST(PlatformGbkNextChar, EveryTwoByteCodeDecodesToSomething) {
   for (int lead = 0x81; lead <= 0xFE; ++lead)
     for (int trail = 0x40; trail <= 0xFE; ++trail) {
       if (trail == 0x7F) continue;
@@ -55,7 +55,7 @@ LOGFONTA font(int height, int width, const char* face) {
   return lf;
 }
 
-TEST(Font, WindowsFaceNamesKeepTheirLineMetrics) {
+TEST(PlatformFont, WindowsFaceNamesKeepTheirLineMetrics) {
   struct Case {
     const char* face;
     int height, ascent, descent;
@@ -76,7 +76,7 @@ TEST(Font, WindowsFaceNamesKeepTheirLineMetrics) {
   }
 }
 
-TEST(Font, ResolveReturnsTheSameFontForTheSameRecord) {
+TEST(PlatformFont, ResolveReturnsTheSameFontForTheSameRecord) {
   LOGFONTA a = font(-15, 0, "Tahoma"), b = font(-15, 0, "Tahoma"), c = font(-15, 0, "Consolas");
   EXPECT_EQ(font_resolve(&a), font_resolve(&b));
   EXPECT_NE(font_resolve(&a), font_resolve(&c));
@@ -87,7 +87,7 @@ TEST(Font, ResolveReturnsTheSameFontForTheSameRecord) {
   EXPECT_NE(font_resolve(&a), font_resolve(&b));
 }
 
-TEST(Font, ForcedWidthsAndGlyphsAgree) {
+TEST(PlatformFont, ForcedWidthsAndGlyphsAgree) {
   LOGFONTA lf = font(-16, 8, "\xCB\xCE\xCC\xE5");
   PlatformFont* f = font_resolve(&lf);
   EXPECT_EQ(font_advance(f, 'W', false), 8);
@@ -102,7 +102,7 @@ TEST(Font, ForcedWidthsAndGlyphsAgree) {
   EXPECT_EQ(font_advance(f, ' ', false), 8);
 }
 
-TEST(Font, CharactersMissingFromAFaceComeFromTheFallback) {
+TEST(PlatformFont, CharactersMissingFromAFaceComeFromTheFallback) {
   LOGFONTA lf = font(-16, 0, "Consolas");
   PlatformFont* f = font_resolve(&lf);
   const GlyphBitmap* g = font_glyph(f, 0x4E2D, true);

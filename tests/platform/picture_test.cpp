@@ -66,7 +66,7 @@ uint32_t rainbow(int x, int y) {
 }
 uint32_t grey(int x, int y) { return static_cast<uint32_t>(x * 3 + y * 5); }
 
-TEST(PictureDecode, BmpDepthsAndRowOrders) {
+TEST(PlatformPictureDecode, BmpDepthsAndRowOrders) {
   struct Case {
     int bits;
     bool bottom_up;
@@ -97,7 +97,7 @@ TEST(PictureDecode, BmpDepthsAndRowOrders) {
   }
 }
 
-TEST(PictureDecode, EveryTruncationFails) {
+TEST(PlatformPictureDecode, EveryTruncationFails) {
   std::vector<std::vector<uint8_t>> goods = {make_bmp(7, 5, 24, true, rainbow),
                                              make_bmp(4, 4, 32, false, rainbow)};
   // PNG and JPEG made by our own writers.
@@ -131,7 +131,7 @@ TEST(PictureDecode, EveryTruncationFails) {
   }
 }
 
-TEST(PictureDecode, ByteFlipsNeverCrashAndBreakPngAndHeaders) {
+TEST(PlatformPictureDecode, ByteFlipsNeverCrashAndBreakPngAndHeaders) {
   std::vector<uint32_t> px(8 * 6, 0x80402010u);
   std::string path = "/tmp/platform_picture_flip_" + std::to_string(getpid()) + ".png";
   ASSERT_EQ(picture_write_png(path.c_str(), px.data(), 8, 6), 0);
@@ -171,7 +171,7 @@ TEST(PictureDecode, ByteFlipsNeverCrashAndBreakPngAndHeaders) {
   }
 }
 
-TEST(PictureDecode, AbsurdSizesAreRefused) {
+TEST(PlatformPictureDecode, AbsurdSizesAreRefused) {
   std::vector<uint8_t> bmp = make_bmp(2, 2, 24, true, rainbow);
   struct Case {
     int32_t w, h;
@@ -190,7 +190,7 @@ TEST(PictureDecode, AbsurdSizesAreRefused) {
   EXPECT_EQ(picture_decode(nullptr, 0, &p), -1);
 }
 
-TEST(PictureFiles, ReadWholeFileRefusesMissingAndReadsEmpty) {
+TEST(PlatformPictureFiles, ReadWholeFileRefusesMissingAndReadsEmpty) {
   uint8_t* data = nullptr;
   size_t size = 7;
   EXPECT_EQ(read_whole_file("/tmp/definitely/not/here", &data, &size), -1);

@@ -62,8 +62,18 @@ void fill_abs(IMAGE* image, const Box& b, long long x0, long long y0, long long 
   }
 }
 
-// Blends a glyph's coverage in the colour, its origin at (pen_x, baseline).
-// Full coverage writes the colour exactly (alpha 256).
+// Coverage blend for text: a weighted mean of colour and pixel, red and
+// blue in one word. Glyph edges need no more than that, and it is the
+// hottest loop of text drawing.
+inline uint32_t cover(uint32_t d, uint32_t colour_rb, uint32_t colour_g, uint32_t a) {
+  uint32_t keep = 256 - a;
+  uint32_t rb = ((colour_rb * a + (d & 0x00FF00FFu) * keep) >> 8) & 0x00FF00FFu;
+  uint32_t g = ((colour_g * a + (d & 0x0000FF00u) * keep) >> 8) & 0x0000FF00u;
+  return kPixelOpaque | rb | g;
+}
+
+// Draws a glyph's coverage in the colour, its origin at (pen_x, baseline).
+// Full coverage writes the colour exactly.
 void draw_glyph(IMAGE* image, const Box& b, const GlyphBitmap* g, long long pen_x,
                 long long baseline, uint32_t colour) {
   long long gx = pen_x + g->left, gy = baseline - g->top;
@@ -71,16 +81,14 @@ void draw_glyph(IMAGE* image, const Box& b, const GlyphBitmap* g, long long pen_
   long long col0 = gx < b.left ? b.left - gx : 0, col1 = g->width;
   if (gy + row1 > b.bottom) row1 = b.bottom - gy;
   if (gx + col1 > b.right) col1 = b.right - gx;
+  uint32_t colour_rb = colour & 0x00FF00FFu, colour_g = colour & 0x0000FF00u;
   for (long long r = row0; r < row1; ++r) {
     const uint8_t* cov = g->coverage + r * g->pitch;
     uint32_t* d = image->pixels + static_cast<size_t>(gy + r) * image->width + gx;
     for (long long c = col0; c < col1; ++c) {
       uint32_t a = cov[c];
       if (a == 0) continue;
-      if (a == kCoverageFull)
-        d[c] = colour;
-      else
-        d[c] = kPixelOpaque | blend_pixel(d[c], colour, a + (a >> 7));
+      d[c] = a == kCoverageFull ? colour : cover(d[c], colour_rb, colour_g, a);
     }
   }
 }

@@ -1,6 +1,8 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -111,6 +113,33 @@ TEST(GfxPicture, DamagedFilesAndBytesFailAndLeaveTheImageUnchanged) {
   expect_unchanged_after_failure(im.get(), before, 5, 4);
   remove(png.c_str());
   remove(jpg.c_str());
+}
+
+// Every built-in picture decodes, and the resource is its file.
+TEST(GfxPicture, EveryBuiltInPictureLoadsLikeItsFile) {
+  DIR* dir = opendir(BREVIX_RES_DIR);
+  ASSERT_NE(dir, nullptr);
+  int checked = 0;
+  while (dirent* e = readdir(dir)) {
+    std::string file = e->d_name;
+    size_t dot = file.rfind('.');
+    if (file[0] == '.' || dot == std::string::npos) continue;
+    std::string name = file.substr(0, dot);
+    for (char& c : name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    ImagePtr from_res = make(1, 1), from_file = make(1, 1);
+    ASSERT_EQ(getimage(from_res.get(), "IMGS", name.c_str()), 0) << name;
+    std::string path = std::string(BREVIX_RES_DIR) + "/" + file;
+    ASSERT_EQ(getimage(from_file.get(), path.c_str(), 0, 0), 0) << path;
+    ASSERT_EQ(from_res->width, from_file->width) << name;
+    ASSERT_EQ(from_res->height, from_file->height) << name;
+    ASSERT_EQ(memcmp(from_res->pixels, from_file->pixels,
+                     sizeof(uint32_t) * from_res->width * from_res->height),
+              0)
+        << name;
+    ++checked;
+  }
+  closedir(dir);
+  EXPECT_GT(checked, 0);
 }
 
 TEST(GfxPicture, ResourcesThatDoNotExistFail) {

@@ -273,7 +273,6 @@ void relayout_edit(TextArea* a, int at, int old_end, int new_end) {
   }
   memcpy(&a->lines[k], a->scratch, static_cast<size_t>(n) * sizeof(DisplayLine));
   a->line_count = k + n + tail;
-  if (!resynced) a->total_rows = row;
   update_scroll(a);
 }
 

@@ -14,6 +14,7 @@
 #include "gfx/theme.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "ui/ui.h"
 
 extern char** environ;
 
@@ -23,55 +24,25 @@ int theme_index() { return g_settings.doc[kDocThemeOffset]; }
 
 uint32_t colour(ColourRow row) { return theme_colour(row, theme_index()); }
 
-// Until the main board exists, a frame is the first screen's bands.
+// The first screen, painted on the window before the main board exists.
 void paint_bands(IMAGE* image) {
   int w = imagewidth(image), h = imageheight(image);
   fillcolor(colour(kColourWindowBackground), image);
   fillbox(0, 0, w, h, image);
   fillcolor(colour(kColourBand), image);
-  fillbox(0, kTopBarHeight, w, kBandBottom, image);
+  fillbox(0, kFirstScreenTopBarBottom, w, kFirstScreenBandBottom, image);
   fillcolor(colour(kColourTopBar), image);
-  fillbox(0, 0, w, kTopBarHeight, image);
+  fillbox(0, 0, w, kFirstScreenTopBarBottom, image);
 }
 
-void prepare_canvas() {
+// Canvas takes the theme's window background as background colour (and, for
+// a new size, as fill colour) with a transparent text background.
+void set_canvas_colours(bool with_fill) {
+  if (!g_app.canvas) return;
   uint32_t bg = colour(kColourWindowBackground);
-  if (!g_app.canvas)
-    g_app.canvas = makeimage(g_app.window_width, g_app.window_height);
-  else
-    resize(g_app.canvas, g_app.window_width, g_app.window_height);
-  fillcolor(bg, g_app.canvas);
+  if (with_fill) fillcolor(bg, g_app.canvas);
   backcolor(bg, g_app.canvas);
   backmode(kBackTransparent, g_app.canvas);
-}
-
-// The frame: drawn into Canvas, then copied to the window's image.
-void draw_frame() {
-  paint_bands(g_app.canvas);
-  IMAGE* w = windowimage();
-  if (w) {
-    drawto(w);
-    putimage(0, 0, g_app.canvas);
-    drawto(nullptr);
-  }
-}
-
-// Keyboard step: one key message per frame.
-void keyboard_step() {
-  if (!keywaiting()) {
-    g_app.no_key = true;
-    return;
-  }
-  g_app.no_key = false;
-  nextkey();
-}
-
-void mouse_step() {
-  while (mousewaiting()) nextmouse();
-}
-
-void relayout() {
-  if (g_app.canvas) backcolor(colour(kColourWindowBackground), g_app.canvas);
 }
 
 void place_main_window() {
@@ -158,9 +129,12 @@ void main_loop() {
     frame_loop();
     int rs = g_app.run_state;
     if (rs == kRunNewSize) {
-      prepare_canvas();
+      mainboard_reset_geometry();
+      set_canvas_colours(true);
     } else if (rs == kRunRelayout) {
-      relayout();
+      mainboard_relayout();
+      set_canvas_colours(false);
+      recentre_dialog();
     }
     if (rs < 0) break;
     openwindow(g_app.window_width, g_app.window_height, kWindowFlagsProgram);
@@ -171,11 +145,8 @@ void main_loop() {
 
 void shutdown(int run_state) {
   hidewindow();
-  // The main board's destruction writes the document settings record.
-  put_u32(g_settings.doc + kDocBuildOffset, kVersionBuild);
-  put_u32(g_settings.doc + kDocMajorOffset, kVersionMajor);
-  put_u32(g_settings.doc + kDocMinorOffset, kVersionMinor);
-  write_document_settings();
+  // It writes the document settings record and saves the current board.
+  mainboard_destroy();
   if (run_state == kRunQuitAndUpdate) {
     close_document_settings();
     run_updater();
@@ -235,6 +206,7 @@ int frame_step() {
   if (rs == kRunRelayout || rs == kRunQuitAndUpdate) return 3;
   if (rs < 0) return 0;
   select_frame_rate(foreground, window_is_minimised());
+  if (g_app.active_overlay != kOverlayWindowDrag) hover_step();
   g_app.no_mouse = !mousewaiting();
   if (g_app.load_progress >= 100.0f) {
     if (g_app.active_overlay != kOverlayWindowDrag) keyboard_step();
@@ -242,11 +214,16 @@ int frame_step() {
   }
   if (g_app.active_overlay != kOverlayWindowDrag) {
     clearimage(g_app.canvas);
-    draw_frame();
+    if (draw_frame()) {  // the close button was released
+      g_app.run_state = kRunQuit;
+      return 0;
+    }
   }
   if (!g_app.resize_mode && g_app.relayout_pending) {
     g_app.relayout_pending = false;
-    relayout();
+    mainboard_relayout();
+    set_canvas_colours(false);
+    recentre_dialog();
     put_u16(g_settings.doc + kDocWidthOffset, static_cast<uint16_t>(g_app.window_width));
     put_u16(g_settings.doc + kDocHeightOffset, static_cast<uint16_t>(g_app.window_height));
     write_document_settings();
@@ -277,7 +254,8 @@ int run_program(int /*argc*/, char** /*argv*/) {
   if (!open_default_document()) return 0;
   // Steps 13-15.
   open_main_window();
-  prepare_canvas();
+  mainboard_create();
+  set_canvas_colours(true);
   // Step 17.
   main_loop();
   int rs = g_app.run_state;

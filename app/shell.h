@@ -11,8 +11,8 @@ constexpr int kNewSizeRate = 75;
 constexpr int kFirstPaintRate = 240;
 constexpr int kHighRate = 60;
 constexpr int kForegroundRate = 30;
-constexpr int kTopBarHeight = 65;
-constexpr int kBandBottom = 130;
+constexpr int kFirstScreenTopBarBottom = 65;  // bands of the first screen
+constexpr int kFirstScreenBandBottom = 130;
 constexpr const char* kUpdateProgram = "Update";
 // Until the start page exists the spine opens this document in the
 // workspace folder.

@@ -1,10 +1,10 @@
 #include "app/state.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "app/random.h"
 #include "app/settings.h"

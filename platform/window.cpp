@@ -20,19 +20,19 @@ struct KeyPair {
 };
 
 constexpr KeyPair kKeyTable[] = {
-    {SDLK_BACKSPACE, VK_BACK},   {SDLK_TAB, VK_TAB},         {SDLK_RETURN, VK_RETURN},
-    {SDLK_KP_ENTER, VK_RETURN},  {SDLK_ESCAPE, VK_ESCAPE},   {SDLK_SPACE, VK_SPACE},
-    {SDLK_PAGEUP, VK_PRIOR},     {SDLK_PAGEDOWN, VK_NEXT},   {SDLK_END, VK_END},
-    {SDLK_HOME, VK_HOME},        {SDLK_LEFT, VK_LEFT},       {SDLK_UP, VK_UP},
-    {SDLK_RIGHT, VK_RIGHT},      {SDLK_DOWN, VK_DOWN},       {SDLK_INSERT, VK_INSERT},
-    {SDLK_DELETE, VK_DELETE},    {SDLK_PAUSE, VK_PAUSE},     {SDLK_CAPSLOCK, VK_CAPITAL},
-    {SDLK_LSHIFT, VK_SHIFT},     {SDLK_RSHIFT, VK_SHIFT},    {SDLK_LCTRL, VK_CONTROL},
-    {SDLK_RCTRL, VK_CONTROL},    {SDLK_LALT, VK_MENU},       {SDLK_RALT, VK_MENU},
-    {SDLK_SEMICOLON, 0xBA},      {SDLK_EQUALS, 0xBB},        {SDLK_COMMA, 0xBC},
-    {SDLK_MINUS, 0xBD},          {SDLK_PERIOD, 0xBE},        {SDLK_SLASH, 0xBF},
-    {SDLK_BACKQUOTE, 0xC0},      {SDLK_LEFTBRACKET, 0xDB},   {SDLK_BACKSLASH, 0xDC},
-    {SDLK_RIGHTBRACKET, 0xDD},   {SDLK_QUOTE, 0xDE},         {SDLK_KP_MULTIPLY, 0x6A},
-    {SDLK_KP_PLUS, 0x6B},        {SDLK_KP_MINUS, 0x6D},      {SDLK_KP_PERIOD, 0x6E},
+    {SDLK_BACKSPACE, VK_BACK},  {SDLK_TAB, VK_TAB},       {SDLK_RETURN, VK_RETURN},
+    {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_SPACE, VK_SPACE},
+    {SDLK_PAGEUP, VK_PRIOR},    {SDLK_PAGEDOWN, VK_NEXT}, {SDLK_END, VK_END},
+    {SDLK_HOME, VK_HOME},       {SDLK_LEFT, VK_LEFT},     {SDLK_UP, VK_UP},
+    {SDLK_RIGHT, VK_RIGHT},     {SDLK_DOWN, VK_DOWN},     {SDLK_INSERT, VK_INSERT},
+    {SDLK_DELETE, VK_DELETE},   {SDLK_PAUSE, VK_PAUSE},   {SDLK_CAPSLOCK, VK_CAPITAL},
+    {SDLK_LSHIFT, VK_SHIFT},    {SDLK_RSHIFT, VK_SHIFT},  {SDLK_LCTRL, VK_CONTROL},
+    {SDLK_RCTRL, VK_CONTROL},   {SDLK_LALT, VK_MENU},     {SDLK_RALT, VK_MENU},
+    {SDLK_SEMICOLON, 0xBA},     {SDLK_EQUALS, 0xBB},      {SDLK_COMMA, 0xBC},
+    {SDLK_MINUS, 0xBD},         {SDLK_PERIOD, 0xBE},      {SDLK_SLASH, 0xBF},
+    {SDLK_BACKQUOTE, 0xC0},     {SDLK_LEFTBRACKET, 0xDB}, {SDLK_BACKSLASH, 0xDC},
+    {SDLK_RIGHTBRACKET, 0xDD},  {SDLK_QUOTE, 0xDE},       {SDLK_KP_MULTIPLY, 0x6A},
+    {SDLK_KP_PLUS, 0x6B},       {SDLK_KP_MINUS, 0x6D},    {SDLK_KP_PERIOD, 0x6E},
     {SDLK_KP_DIVIDE, 0x6F},
 };
 
@@ -42,18 +42,22 @@ struct PunctPair {
   char plain, shifted;
 };
 constexpr PunctPair kPunct[] = {
-    {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'},  {0xBD, '-', '_'},
-    {0xBE, '.', '>'}, {0xBF, '/', '?'}, {0xC0, '`', '~'},  {0xDB, '[', '{'},
+    {0xBA, ';', ':'},  {0xBB, '=', '+'}, {0xBC, ',', '<'},  {0xBD, '-', '_'},
+    {0xBE, '.', '>'},  {0xBF, '/', '?'}, {0xC0, '`', '~'},  {0xDB, '[', '{'},
     {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
 };
 constexpr char kShiftedDigits[] = ")!@#$%^&*(";
 
 int button_flag(uint8_t sdl_button) {
   switch (sdl_button) {
-    case SDL_BUTTON_LEFT: return kButtonLeft;
-    case SDL_BUTTON_RIGHT: return kButtonRight;
-    case SDL_BUTTON_MIDDLE: return kButtonMiddle;
-    default: return 0;
+    case SDL_BUTTON_LEFT:
+      return kButtonLeft;
+    case SDL_BUTTON_RIGHT:
+      return kButtonRight;
+    case SDL_BUTTON_MIDDLE:
+      return kButtonMiddle;
+    default:
+      return 0;
   }
 }
 
@@ -69,13 +73,26 @@ void set_key_state(int vk, bool down) {
 // Sided modifier states, so keydown(VK_LCONTROL) etc. answer too.
 void set_sided_state(SDL_Keycode sym, bool down) {
   switch (sym) {
-    case SDLK_LSHIFT: set_key_state(VK_LSHIFT, down); break;
-    case SDLK_RSHIFT: set_key_state(VK_RSHIFT, down); break;
-    case SDLK_LCTRL: set_key_state(VK_LCONTROL, down); break;
-    case SDLK_RCTRL: set_key_state(VK_RCONTROL, down); break;
-    case SDLK_LALT: set_key_state(VK_LMENU, down); break;
-    case SDLK_RALT: set_key_state(VK_RMENU, down); break;
-    default: break;
+    case SDLK_LSHIFT:
+      set_key_state(VK_LSHIFT, down);
+      break;
+    case SDLK_RSHIFT:
+      set_key_state(VK_RSHIFT, down);
+      break;
+    case SDLK_LCTRL:
+      set_key_state(VK_LCONTROL, down);
+      break;
+    case SDLK_RCTRL:
+      set_key_state(VK_RCONTROL, down);
+      break;
+    case SDLK_LALT:
+      set_key_state(VK_LMENU, down);
+      break;
+    case SDLK_RALT:
+      set_key_state(VK_RMENU, down);
+      break;
+    default:
+      break;
   }
 }
 
@@ -139,12 +156,21 @@ void on_window_event(const SDL_WindowEvent& e) {
       g_window.alive = false;
       window_hide();
       break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED: g_window.focused = true; break;
-    case SDL_WINDOWEVENT_FOCUS_LOST: g_window.focused = false; break;
-    case SDL_WINDOWEVENT_MINIMIZED: g_window.minimised = true; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      g_window.focused = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      g_window.focused = false;
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      g_window.minimised = true;
+      break;
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED: g_window.minimised = false; break;
-    default: break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      g_window.minimised = false;
+      break;
+    default:
+      break;
   }
 }
 
@@ -192,11 +218,16 @@ int vk_from_sdl_keycode(int32_t sym) {
 
 int control_char_for_key(int vk, bool ctrl) {
   switch (vk) {
-    case VK_BACK: return 8;
-    case VK_TAB: return 9;
-    case VK_RETURN: return ctrl ? 10 : 13;
-    case VK_ESCAPE: return 27;
-    default: break;
+    case VK_BACK:
+      return 8;
+    case VK_TAB:
+      return 9;
+    case VK_RETURN:
+      return ctrl ? 10 : 13;
+    case VK_ESCAPE:
+      return 27;
+    default:
+      break;
   }
   if (ctrl && vk >= VK_A && vk < VK_A + 26) return vk - VK_A + 1;
   return 0;
@@ -299,8 +330,8 @@ void window_present(const uint32_t* pixels, int width, int height) {
   if (!r || !pixels || width < 1 || height < 1) return;
   if (g_window.texture_w != width || g_window.texture_h != height) {
     drop_texture();
-    SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                       width, height);
+    SDL_Texture* t =
+        SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!t) return;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
     g_window.texture = t;
@@ -319,16 +350,35 @@ void window_pump_events() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_KEYDOWN: on_key(e.key, true); break;
-      case SDL_KEYUP: on_key(e.key, false); break;
-      case SDL_TEXTINPUT: on_text(e.text.text); break;
-      case SDL_MOUSEMOTION: push_mouse(e.motion.x, e.motion.y, kMouseMove, 0, 0); break;
-      case SDL_MOUSEBUTTONDOWN: on_button(e.button, true); break;
-      case SDL_MOUSEBUTTONUP: on_button(e.button, false); break;
-      case SDL_MOUSEWHEEL: on_wheel(e.wheel); break;
-      case SDL_WINDOWEVENT: on_window_event(e.window); break;
-      case SDL_QUIT: g_window.alive = false; break;
-      default: break;
+      case SDL_KEYDOWN:
+        on_key(e.key, true);
+        break;
+      case SDL_KEYUP:
+        on_key(e.key, false);
+        break;
+      case SDL_TEXTINPUT:
+        on_text(e.text.text);
+        break;
+      case SDL_MOUSEMOTION:
+        push_mouse(e.motion.x, e.motion.y, kMouseMove, 0, 0);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        on_button(e.button, true);
+        break;
+      case SDL_MOUSEBUTTONUP:
+        on_button(e.button, false);
+        break;
+      case SDL_MOUSEWHEEL:
+        on_wheel(e.wheel);
+        break;
+      case SDL_WINDOWEVENT:
+        on_window_event(e.window);
+        break;
+      case SDL_QUIT:
+        g_window.alive = false;
+        break;
+      default:
+        break;
     }
   }
 }
@@ -372,27 +422,41 @@ bool window_system_key_down(int vk) {
   if (driver && (strcmp(driver, "dummy") == 0 || strcmp(driver, "offscreen") == 0)) return true;
   if (vk == VK_LBUTTON || vk == VK_RBUTTON || vk == VK_MBUTTON) {
     Uint32 b = SDL_GetMouseState(nullptr, nullptr);
-    int mask = vk == VK_LBUTTON ? SDL_BUTTON_LMASK
-               : vk == VK_RBUTTON ? SDL_BUTTON_RMASK : SDL_BUTTON_MMASK;
+    int mask = vk == VK_LBUTTON   ? SDL_BUTTON_LMASK
+               : vk == VK_RBUTTON ? SDL_BUTTON_RMASK
+                                  : SDL_BUTTON_MMASK;
     return (b & mask) != 0;
   }
   SDL_Keymod mod = SDL_GetModState();
   switch (vk) {
-    case VK_SHIFT: return (mod & KMOD_SHIFT) != 0;
-    case VK_CONTROL: return (mod & KMOD_CTRL) != 0;
-    case VK_MENU: return (mod & KMOD_ALT) != 0;
-    case VK_LSHIFT: return (mod & KMOD_LSHIFT) != 0;
-    case VK_RSHIFT: return (mod & KMOD_RSHIFT) != 0;
-    case VK_LCONTROL: return (mod & KMOD_LCTRL) != 0;
-    case VK_RCONTROL: return (mod & KMOD_RCTRL) != 0;
-    case VK_LMENU: return (mod & KMOD_LALT) != 0;
-    case VK_RMENU: return (mod & KMOD_RALT) != 0;
-    default: break;
+    case VK_SHIFT:
+      return (mod & KMOD_SHIFT) != 0;
+    case VK_CONTROL:
+      return (mod & KMOD_CTRL) != 0;
+    case VK_MENU:
+      return (mod & KMOD_ALT) != 0;
+    case VK_LSHIFT:
+      return (mod & KMOD_LSHIFT) != 0;
+    case VK_RSHIFT:
+      return (mod & KMOD_RSHIFT) != 0;
+    case VK_LCONTROL:
+      return (mod & KMOD_LCTRL) != 0;
+    case VK_RCONTROL:
+      return (mod & KMOD_RCTRL) != 0;
+    case VK_LMENU:
+      return (mod & KMOD_LALT) != 0;
+    case VK_RMENU:
+      return (mod & KMOD_RALT) != 0;
+    default:
+      break;
   }
   SDL_Keycode sym = SDLK_UNKNOWN;
-  if (vk >= VK_A && vk < VK_A + 26) sym = SDLK_a + (vk - VK_A);
-  else if (vk >= VK_0 && vk <= VK_0 + 9) sym = SDLK_0 + (vk - VK_0);
-  else if (vk >= VK_F1 && vk < VK_F1 + 12) sym = SDLK_F1 + (vk - VK_F1);
+  if (vk >= VK_A && vk < VK_A + 26)
+    sym = SDLK_a + (vk - VK_A);
+  else if (vk >= VK_0 && vk <= VK_0 + 9)
+    sym = SDLK_0 + (vk - VK_0);
+  else if (vk >= VK_F1 && vk < VK_F1 + 12)
+    sym = SDLK_F1 + (vk - VK_F1);
   else
     for (const KeyPair& k : kKeyTable)
       if (k.vk == vk) {

@@ -186,12 +186,7 @@ int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 void grip_resize(MainBoardObject* mb, int x, int y) {
   int w = clamp(x + mb->size_offset_x, kResizeMinWidth, kGripMaxWidth);
   int h = clamp(y + mb->size_offset_y, kResizeMinHeight, kGripMaxHeight);
-  g_app.window_width = w;
-  g_app.window_height = h;
-  put_u16(g_settings.doc + kDocWidthOffset, static_cast<uint16_t>(w));
-  put_u16(g_settings.doc + kDocHeightOffset, static_cast<uint16_t>(h));
-  g_app.keep_position = -1;
-  g_app.run_state = kRunNewSize;
+  request_window_size(w, h);
 }
 
 void continue_gesture(MainBoardObject* mb, int x, int y, int dx, int dy, bool first) {

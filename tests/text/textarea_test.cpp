@@ -546,6 +546,28 @@ TEST_F(TextAreaTest, UndoAndRedoAcrossEnterAndDoubleByteTyping) {
   EXPECT_EQ(text_of(a), padded("ab\n"));
 }
 
+TEST_F(TextAreaTest, ItemMarkersAreNotTornByDeleteOrBackspaceInNodeBodies) {
+  const std::string text = "ab\n**htp:00\nrest";
+  std::vector<uint8_t> record;
+  std::vector<char> body;
+  TextArea* node = make_node(text, &record, &body);
+  press(node, {kR, kR});
+  EXPECT_EQ(textarea_key(node, kDel), 0) << "the line would join the marker";
+  press(node, {kD, kD, kCodeHome});
+  ASSERT_EQ(node->caret, 12);
+  EXPECT_EQ(textarea_key(node, kBs), 0) << "a marker ends at the caret";
+  EXPECT_EQ(text_of(node), padded(text));
+  // Elsewhere such text is only text; so is a broken marker in a body.
+  TextArea* plain = make(text);
+  press(plain, {kD, kD, kBs});
+  EXPECT_EQ(text_of(plain), padded("ab\n**htp:00rest"));
+  std::vector<uint8_t> record2;
+  std::vector<char> body2;
+  TextArea* broken = make_node("**htp:0x\nz", &record2, &body2);
+  press(broken, {kD, kBs});
+  EXPECT_EQ(text_of(broken), padded("**htp:0xz"));
+}
+
 TEST_F(TextAreaTest, UndoKeepsAtMostAHundredSnapshots) {
   std::vector<uint8_t> record;
   std::vector<char> body;

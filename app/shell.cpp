@@ -10,10 +10,14 @@
 
 #include "app/settings.h"
 #include "app/state.h"
+#include "app/workers.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "store/store.h"
+#include "text/text.h"
+#include "ui/routes.h"
 #include "ui/ui.h"
 
 extern char** environ;
@@ -90,14 +94,15 @@ void open_main_window() {
   pacefps(kFirstPaintRate);
 }
 
-// Provisional document choice until the start page exists.
+// Provisional document choice until the start page exists: the document
+// opener runs on this thread.
 bool open_default_document() {
   char path[kPathCapacity + 32];
   snprintf(path, sizeof path, "%s/%s", g_app.workspace_dir, kDefaultDocumentName);
-  if (open_document_settings(path) != 0) return false;
-  std::lock_guard<std::recursive_mutex> hold(ProgressLock);
-  g_app.load_progress = 100.0f;
-  return true;
+  start_half_second_ticker();
+  if (set_workspace(path) < 0) return false;
+  open_document_now();
+  return g_workers.open_result != kOpenRefused;
 }
 
 // Starts Update from the program directory with an empty command line and
@@ -207,6 +212,7 @@ int frame_step() {
   if (rs < 0) return 0;
   select_frame_rate(foreground, window_is_minimised());
   if (g_app.active_overlay != kOverlayWindowDrag) hover_step();
+  g_text.caret_phase = g_workers.blink;  // the half-second ticker's phase
   g_app.no_mouse = !mousewaiting();
   if (g_app.load_progress >= 100.0f) {
     if (g_app.active_overlay != kOverlayWindowDrag) keyboard_step();
@@ -234,6 +240,7 @@ int frame_step() {
 int run_program(int /*argc*/, char** /*argv*/) {
   // Steps 1-3: limits, arguments ignored, paths.
   app_state_reset();
+  workers_reset();
   char cwd[kPathCapacity];
   if (!getcwd(cwd, sizeof cwd)) snprintf(cwd, sizeof cwd, ".");
   // Steps 4-5: temp folder and workspace folder.
@@ -254,8 +261,11 @@ int run_program(int /*argc*/, char** /*argv*/) {
   if (!open_default_document()) return 0;
   // Steps 13-15.
   open_main_window();
+  g_loader_step = build_nodes_step;
   mainboard_create();
   set_canvas_colours(true);
+  // Step 16.
+  start_second_ticker();
   // Step 17.
   main_loop();
   int rs = g_app.run_state;

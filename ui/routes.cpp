@@ -93,4 +93,7 @@ bool assistant_slot_at(int, int) { return false; }
 // [SECTION] Update box (update check), document loader (background workers).
 void update_box_place(int, int) {}
 IMAGE* update_marker_picture() { return nullptr; }
-void loader_advance(int) {}
+int (*g_loader_step)() = nullptr;
+void loader_advance(int) {
+  if (g_loader_step) g_loader_step();  // at most five nodes per call
+}

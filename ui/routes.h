@@ -116,4 +116,7 @@ bool assistant_slot_at(int x, int y);
 // [SECTION] Update box, document loader
 void update_box_place(int x, int y);
 IMAGE* update_marker_picture();  // null while no update is available
+// Builds up to `nodes` node views of the frame being loaded. The loader
+// lives above this folder (the spine's workers), so the spine installs it.
 void loader_advance(int nodes);
+extern int (*g_loader_step)();

@@ -47,5 +47,7 @@ base1=$(mktemp -d)
 run_once "$base1"
 base2=$(mktemp -d)
 run_once "$base2" --help extra "arguments 中文"
-cmp <(ls -R "$base1" | sed "s#$base1##") <(ls -R "$base2" | sed "s#$base2##") || fail "arguments changed what was created"
+# Workspace file names carry times and random numbers: compare the shape.
+shape() { (cd "$1" && find . -printf '%y %d %s\n' | sort); }
+cmp <(shape "$base1") <(shape "$base2") || fail "arguments changed what was created"
 echo "ok: screenshot $out/spine.png"

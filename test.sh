@@ -15,6 +15,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 if command -v clang++ >/dev/null; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVIX_FUZZ=ON
-  cmake --build build/fuzz -j"$jobs"
+  # Only the fuzz targets and what they link.
+  mapfile -t fuzz_targets < <(ninja -C build/fuzz -t targets all | sed -n 's/^\(fuzz_[a-z_]*\): .*/\1/p' | sort -u)
+  cmake --build build/fuzz -j"$jobs" --target "${fuzz_targets[@]}"
   (cd build/fuzz && ctest --output-on-failure -j"$jobs" --timeout 300)
 fi

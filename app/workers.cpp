@@ -7,6 +7,7 @@
 
 #include "app/settings.h"
 #include "app/state.h"
+#include "board/board.h"
 #include "platform/clock.h"
 #include "store/store.h"
 
@@ -63,6 +64,7 @@ void workers_reset() {
   g_workers.autosave_interval = kAutosaveIntervalAtStart;
   g_workers.focus_request = kFocusNoRequest;
   g_node_views.zoom = 1.0f;
+  g_board_workers = BoardWorkerLink{&g_node_views, load_frame_async};
 }
 
 // [SECTION] Tickers
@@ -157,17 +159,7 @@ void load_frame_async(int frame) {
   std::thread([frame] { load_frame_now(frame); }).detach();
 }
 
-void build_node_view(int section, int frame, int slot) {
-  NodeViewMark& view = g_node_views.views[slot];
-  const uint8_t* rec = node_record_at(NodeAddress{0, section, frame, slot});
-  if (!rec || view.built) return;
-  float zoom = zoom_factor();
-  view.x = g_node_views.origin_x + static_cast<float>(rec_i32(rec, kNodeXOffset)) / zoom;
-  view.y = g_node_views.origin_y + static_cast<float>(rec_i32(rec, kNodeYOffset)) / zoom;
-  view.moved = false;
-  view.built = true;
-  g_node_views.draw_order[g_node_views.draw_count++] = slot;
-}
+void build_node_view(int section, int frame, int slot) { board_build_view(section, frame, slot); }
 
 int build_nodes_step() {
   float progress = g_app.load_progress;

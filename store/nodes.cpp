@@ -160,8 +160,11 @@ int delete_node_record(int section, int frame, const uint8_t* stamp) {
   uint8_t* f = frame_record_at(section, frame);
   if (!f || !stamp) return -1;
   int c = frame_node_count(f);
+  // Random numbers alone repeat between nodes made in different seconds.
   int k = 0;
-  while (k < c && stamp_random(frame_node_entry(f, k)) != stamp_random(stamp)) k++;
+  while (k < c && (stamp_random(frame_node_entry(f, k)) != stamp_random(stamp) ||
+                   stamp_time(frame_node_entry(f, k)) != stamp_time(stamp)))
+    k++;
   if (k == c) return -1;
   int removed = stamp_sequence(frame_node_entry(f, k));
   memmove(frame_node_entry(f, k), frame_node_entry(f, k + 1),

@@ -142,7 +142,7 @@ int save_node_locked(NodeAddress a);
 int reload_frame_nodes(int section, int frame);
 // Leading used embedded-item entries; -1 when all 100 are used; -2 no node.
 int count_embedded_items(NodeAddress a);
-// Removes the node with the stamp's random number from the frame's list and
+// Removes the node with the stamp's random number and time from the frame's list and
 // frees it; files stay on disk. 0, or -1 when no such node.
 int delete_node_record(int section, int frame, const uint8_t* stamp);
 

@@ -252,6 +252,7 @@ void draw_top_bar(MainBoardObject* mb, int w) {
   pencolor(colour(kColourTitleText));
   int tw = measurewidth(mb->title);
   textat((w - tw) / 2, kTitleY, mb->title);
+  board_status_filter_draw(w);
 }
 
 void draw_strip_button(const Button* b, uint32_t key) { draw_button_key(b, key); }
@@ -566,6 +567,7 @@ void topbar_mouse(bool pressed, int x, int y) {
   int was = tb.pressed;
   tb.pressed = -1;
   for (Button& b : tb.buttons) b.state = kButtonNormal;
+  if (i < 0 && board_status_filter_click(x, y, window_w())) return;
   if (i >= 0 && i == was) {
     if (i == kTopClose && tb.close_request) {
       tb.close_released = true;

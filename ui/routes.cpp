@@ -22,45 +22,10 @@ void rename_box_hover(int, int, bool) {}
 void rename_box_draw() {}
 void about_box_place(int, int) {}
 
-// [SECTION] Board view, nodes, links: the board (view, nodes, looks, items).
-void board_draw(bool) {}
-void board_hover(int, int) {}
-void board_animate() {}
-int board_node_at(int, int) { return -1; }
-int board_topmost_node() { return -1; }
-void board_select_node(int) {}
-void board_bring_to_front(int) {}
-void board_node_click(int, int, int) {}
-void board_node_double_click(int, int, int) {}
-void board_press(int, int) {}
-void board_pan(int, int, bool) {}
-void board_node_drag(int, int, int, bool) {}
-void board_zoom_wheel(int, int, int) {}
-void board_node_wheel(int, int, int, int) {}
-bool board_link_active() { return false; }
-void board_cancel_link() {}
-bool board_link_menu_open() { return false; }
-void board_link_menu_hover(int, int, bool) {}
-void board_clear_selection_rect() {}
-void board_scroll_to_origin() {}
-void board_arrange(int) {}
-void board_hover_tooltip_draw() {}
-void board_ctrl_preview(int, int, bool) {}
-void board_ctrl_preview_draw() {}
-void board_rebuild(bool) {}
-void board_save_current_frame() {}
-void node_attribute_command(int, int) {}
-void board_view_command(int, int) {}
+// [SECTION] Board view, nodes, links: node looks (photos, maps) and embedded
+// items are still to come; the rest lives in board/.
 void node_look_command(int, int) {}
 void node_item_command(int, int, int, int) {}
-void node_create_note(bool) {}
-void node_editor_key(int, int) {}
-int board_node_menu_kind(int, int, int) { return kNodeMenuTitle; }
-bool board_node_pinned(int) { return false; }
-bool board_node_bottom_locked(int) { return false; }
-int board_frames_in_section() { return 0; }
-int board_nodes_on_frame() { return 0; }
-int board_selected_links() { return 0; }
 // Clipboard (text import/export): text until it can tell pictures and files.
 int clipboard_paste_command() { return 15; }
 
@@ -90,10 +55,7 @@ void assistant_add(const char*) {}
 void assistant_delete_at(int, int) {}
 bool assistant_slot_at(int, int) { return false; }
 
-// [SECTION] Update box (update check), document loader (background workers).
+// [SECTION] Update box (update check). The document loader's step is the board's.
 void update_box_place(int, int) {}
 IMAGE* update_marker_picture() { return nullptr; }
 int (*g_loader_step)() = nullptr;
-void loader_advance(int) {
-  if (g_loader_step) g_loader_step();  // at most five nodes per call
-}

@@ -78,6 +78,10 @@ bool board_node_bottom_locked(int node);
 int board_frames_in_section();
 int board_nodes_on_frame();
 int board_selected_links();
+// The status filter buttons on the top bar: drawn after the title; a
+// release on one toggles its status (true when one was hit).
+void board_status_filter_draw(int window_width);
+bool board_status_filter_click(int x, int y, int window_width);
 // Clipboard content: 15 text, 54 picture, 55 file.
 int clipboard_paste_command();
 

@@ -1,0 +1,341 @@
+// The case board: the nodes of the open frame and the board they sit on.
+// Owns node creation and deletion, the attribute commands of the node menu,
+// the node views (position, size, hit rectangle, body text area), the draw
+// order, picking, selecting, moving, panning, zooming, jumping, the link
+// gesture, link drawing, the three arrange commands, and the status filter.
+//
+// Defines: g_board (BoardState), the one board of the open frame. The view
+// positions and moved flags live in g_node_views (app/workers.h) so that
+// the second ticker can save moved nodes; g_board holds the rest.
+// Main thread only, except: node record writes take StoreLock (the second
+// ticker saves moved views under it), and structural changes of the frame
+// (create, delete) run under StoreLock too.
+//
+// Sequence numbers in a frame's node list are the drawing order, bottom
+// first: 1 is drawn first, the highest number is the front view. The board
+// renumbers the list in memory whenever the order changes; the frame record
+// is written when the frame closes.
+//
+// Start reading at board_open_frame() in board/view.cpp.
+//
+// Section index:
+//   [SECTION] CONSTANTS
+//   [SECTION] RECORDS
+//   [SECTION] NODES          (board/nodes.cpp)
+//   [SECTION] VIEW           (board/view.cpp)
+//   [SECTION] LINKS          (board/links.cpp)
+//   [SECTION] ARRANGE        (board/arrange.cpp)
+//   [SECTION] DRAWING        (board/draw.cpp)
+#pragma once
+#include <cstdint>
+
+#include "app/workers.h"
+#include "store/store.h"
+
+struct IMAGE;
+struct TextArea;
+
+// [SECTION] CONSTANTS
+
+// Representations of a node.
+constexpr int kRepCard = 0, kRepTitle = 1, kRepPhoto = 2, kRepMap = 3;
+constexpr int kRepMask = 3;
+
+// Completion status.
+constexpr int kStatusGrey = 0, kStatusGreen = 1, kStatusRed = 2, kStatusYellow = 3;
+constexpr int kStatusCount = 4;
+
+// Types, importance, difficulty, cognition.
+constexpr int kTypeNone = 0, kTypeThing = 101, kTypePerson = 103, kTypeEvent = 106;
+constexpr int kTypeTask = 110;
+constexpr int kImportanceCount = 5, kDifficultyCount = 3, kCognitionCount = 3;
+constexpr int kBottomLocked = 255;
+constexpr int kLinkLoose = 0, kLinkTight = 1;
+constexpr int kNewBodyFontCode = 2;
+constexpr const char* kFirstNoteTitle = "第一个便签";
+
+// Picture scale of photos and maps.
+constexpr int kPictureScaleMin = 10, kPictureScaleMax = 250, kPictureScaleStep = 5;
+
+// Board scales: one screen pixel covers this many board units.
+constexpr float kScaleNear = 1.0f, kScaleMid = 2.0f, kScaleFar = 4.0f;
+constexpr float kZoomStepNear = 0.1f;  // between 1.0 and 2.0
+constexpr float kZoomStepFar = 0.2f;   // between 2.0 and 4.0
+constexpr int kZoomFrames = 10;        // intermediate values; the end comes on the 11th frame
+constexpr int kRateAnimation = 4;      // rate mode of animated moves
+
+// Pan limits of the origin.
+constexpr int kPanLimitX = 1945, kPanLimitY = 1225;
+
+// View sizes (pixels).
+constexpr int kCardWidth = 280, kCardHeight = 190;
+constexpr int kTitleBarWidth = 232, kTitleBarHeight = 28;
+constexpr int kCardHeaderHeight = 32;  // title line above the body
+constexpr int kCardBodyInset = 4;      // body text area inside the card
+constexpr int kCornerSize = 8;
+constexpr int kBorderCornerGap = 4;
+constexpr int kNodeTitleX = 8, kNodeTitleY = 7, kTitleFontHeight = 16, kTitleFontWidth = 7;
+constexpr int kCountFontHeight = 12;
+constexpr int kCountRightGap = 12, kSeparatorGap = 10, kSeparatorHeight = 16;
+constexpr int kStatusMarkX = -2, kStatusMarkY = 9;
+constexpr int kSelectionFrameOut = 2;
+constexpr int kBarEndWidth = 5, kBarRightPiece = 4, kFrameLineWidth = 2;
+
+// Jump: the node's top-left lands this far left of and above the centre.
+constexpr int kJumpDx = 116, kJumpDy = 50;
+
+// Creation: without nodes, this far left of and above the screen centre.
+constexpr int kFirstNodeDx = 133, kFirstNodeDy = 66;
+
+// Arrange: reference corner is the left panel's right edge and top.
+constexpr int kArrangeRefX = 337, kArrangeRefY = 0;
+constexpr int kArrangeStartDx = 50, kArrangeStartDy = 180;
+constexpr int kArrangeColumnsFew = 4, kArrangeColumnsMany = 8;
+constexpr int kArrangeManyFrom = 41;
+constexpr int kArrangeGapX = 4, kArrangeRowPitch = 32;
+constexpr int kArrangeSpacedGap = 20;
+constexpr int kStatusGroupColumns = 4;
+constexpr int kStatusGroupDx = 100, kStatusGroupDy = 212, kStatusPartialRow = 40;
+
+// Link gesture.
+constexpr uint32_t kGestureLineColour = 0xFF5300A6;
+constexpr uint32_t kGestureShadowColour = 0xFF8E8E8E;
+constexpr int kGestureLabelDx = 5, kGestureLabelDy = -12;
+constexpr int kGestureLabelBackDy = -17;
+constexpr int kGestureLabelHeight = 14;
+constexpr int kGestureMarkerRadius = 4;
+constexpr const char* kLabelSelf = " 不能关联自己";
+constexpr const char* kLabelUnlink = "    删除关联";
+// Left panel and search rows as link sources.
+constexpr int kListRowHeight = 30, kListSourceDx = 98, kSearchSourceDx = 105;
+
+// Colours (WHITE set).
+constexpr uint32_t kCardColour = 0xFFDBE4EB;
+constexpr uint32_t kCardBorderColour = 0xFFCAD5DD;
+constexpr uint32_t kCardPanelColour = 0xFFF9FAFB;
+constexpr uint32_t kCardTitleColour = 0xFF010101;
+constexpr uint32_t kSecondaryTextColour = 0xFF96A7B1;
+constexpr uint32_t kBoardColour = 0xFFEAEFF3;
+constexpr uint32_t kSelectionFrameColour = 0xFF3C8DDE;
+constexpr uint32_t kBarTextLight = 0xFFFCFCFC;
+constexpr uint32_t kBarTextDark = 0xFF000000;
+constexpr uint32_t kStatusColoursWhite[kStatusCount] = {0xFF83837C, 0xFF22B14C, 0xFFB7001B,
+                                                        0xFFE8DC00};
+constexpr uint32_t kStatusColoursOther[kStatusCount] = {0xFF616161, 0xFF22B14C, 0xFFB9001C,
+                                                        0xFFC4BA00};
+constexpr uint32_t kTightLinkColour = 0xFF1E5AA8;
+constexpr uint32_t kLooseLinkColour = 0xFF8FA3B3;
+constexpr uint32_t kHoveredLinkColour = 0xFFA80000;
+constexpr uint32_t kPinMarkColour = 0xFFB7001B;
+
+// Status filter buttons on the top bar (x from the window's right edge).
+constexpr int kFilterFromRight = 372, kFilterY = 50, kFilterSize = 16, kFilterPitch = 22;
+
+constexpr int kNoView = -1;
+constexpr int kBodySaveIntervalMs = 1000;  // a changed body is written at most this often
+
+// Labels of the attribute values, by value (GBK at run time).
+extern const char* const kTypeLabels[];  // by type_label_index()
+extern const char* const kImportanceLabels[kImportanceCount];
+extern const char* const kDifficultyLabels[kDifficultyCount];
+extern const char* const kCognitionLabels[kCognitionCount];
+extern const char* const kStatusLabels[kStatusCount];
+
+// [SECTION] RECORDS
+
+// One node of the open frame as the board shows it. Indexed by slot (the
+// view number); position and moved flag are g_node_views.views[slot].
+struct BoardView {
+  bool built;                    // open frame / build step sets, frame close clears
+  int width, height;             // by representation (view_size)
+  int left, top, right, bottom;  // hit rectangle, follows every move
+  int remembered_rep;            // representation before zooming out; -1 none
+  TextArea* area;                // the card body, made on first need
+  bool area_dirty;               // the area must be redrawn before it is shown
+  double body_saved_ms;          // last time a changed body was written
+};
+
+struct ZoomAnimation {
+  bool running;
+  float value;  // scale shown now
+  float end;    // scale at the end
+  float step;   // per frame
+  int frames_left;
+};
+
+struct LinkGesture {
+  bool active;
+  uint8_t stamp[kStampSize];  // source's creation stamp
+  NodeAddress source;
+  int x, y;           // source position on screen
+  uint8_t type_byte;  // stored with the link
+};
+
+struct BoardState {
+  // Open frame: board_open_frame / board_close_frame write.
+  bool open;
+  int section, frame;
+  int count;  // node views, = the frame's node count
+
+  // Geometry: pan and zoom write; the origin is saved in the frame record.
+  int origin_x, origin_y;
+  int saved_origin_x, saved_origin_y;  // as last read from or written to the record
+  float scale;
+  ZoomAnimation zoom;
+
+  BoardView views[kFrameNodeCapacity];
+  int order[kFrameNodeCapacity];  // view numbers, front first; order[0] is selected
+  int selected;                   // view number, kNoView none
+  int hovered;                    // board_hover writes
+
+  bool status_shown[kStatusCount];  // status filter; the top-bar buttons toggle
+  LinkGesture link;
+
+  // Mouse on a card: the press landed in the body text (a drag selects).
+  bool body_press;
+  int mouse_x, mouse_y;  // last hover position
+
+  // Jump after a frame load: the node to centre once the frame is built.
+  bool jump_pending;
+  uint8_t jump_stamp[kStampSize];
+
+  // Ctrl preview (search rows): node under the reference, kNoView none.
+  int preview_view;
+  int preview_x, preview_y;
+
+  int screen_width, screen_height;  // last window size the board saw
+  int theme;
+};
+
+extern BoardState g_board;
+
+// What the board needs of the background workers, filled in by them when
+// they start (app/workers.cpp): the view marks the second ticker reads and
+// the frame loader. Until then the board keeps its marks to itself and
+// cannot switch frames.
+struct BoardWorkerLink {
+  NodeViewHooks* marks;
+  void (*load_frame)(int frame);
+};
+extern BoardWorkerLink g_board_workers;
+NodeViewHooks& board_marks();
+
+// Resets g_board (no frame open, scale 1, every status shown).
+void board_reset();
+
+// [SECTION] NODES
+
+// Value labels (the node menu's texts).
+int type_label_index(int type);  // index into kTypeLabels, -1 unknown
+const char* importance_label(int v);
+const char* difficulty_label(int v);
+const char* cognition_label(int v);
+const char* status_label(int v);
+
+// Creates a note (kind 102) at screen (x, y) with the title. Returns the
+// new view number, -1 at the node limit or without an open frame, -2 when
+// the files could not be written.
+int node_create(const char* title, int screen_x, int screen_y);
+// Deletes the node of a view (links aimed at it go too). 0, or -1.
+int node_delete(int view);
+// Applies an attribute command (28-31, 65-73, 82-88, 19, 20, 23-27, 11, 12,
+// 18) to a view's node. 0 changed and saved, 1 nothing to do, -1 no node.
+int node_command(int command, int view);
+// Removes link i of a node: the four arrays move down together. 0 or -1.
+int node_remove_link(NodeAddress a, int i);
+// Index of the node's link aimed at the target, -1 none.
+int node_find_link(const uint8_t* rec, NodeAddress target);
+// Sets the strength of link i. 0, or -1.
+int node_set_link_strength(int view, int i, int strength);
+// Today as year*10000 + month*100 + day; tests may replace it.
+extern int (*g_board_today)();
+
+// [SECTION] VIEW
+
+NodeAddress view_address(int view);
+uint8_t* view_record(int view);
+int view_rep(int view);
+int view_status(int view);
+bool view_shown(int view);  // passes the status filter
+// Screen position of a view (g_node_views).
+int view_x(int view);
+int view_y(int view);
+
+// Opens a frame of the current section whose records are loaded: builds
+// every view at once (tests and the board's own first frame use the build
+// step instead, through board_build_view).
+void board_open_frame(int section, int frame);
+// Makes the view of one slot of the frame being built (the workers' hook).
+void board_build_view(int section, int frame, int slot);
+// Finishes a build: draw order from the sequence numbers, selection.
+void board_finish_build();
+// Closes the open frame: restores representations, writes the origin when
+// it changed and every node whose view moved. Safe when nothing is open.
+void board_close_frame();
+// Starts loading another frame of the current section (closing this one).
+void board_switch_frame(int frame);
+
+// Size and hit rectangle of a view from its representation and position.
+void view_refresh_geometry(int view);
+void view_move_to(int view, float x, float y);
+
+int board_pick(int x, int y);
+// Selecting: saves the previously selected view when it moved, brings the
+// view to the front. False when the view cannot be selected (a bottom-locked
+// map).
+bool board_select(int view);
+// Moves a view to the back of the draw order.
+void board_send_to_back(int view);
+void board_move_view(int view, int dx, int dy);
+// Pans by (dx, dy) within the clamps; returns the delta applied.
+void board_pan_by(int dx, int dy, int* applied_x, int* applied_y);
+// Starts a zoom step: direction > 0 zooms in (towards 1.0). False when
+// ignored (animation running, or no level in that direction).
+bool board_zoom_start(int direction);
+// One animation frame; false when no animation runs.
+bool board_zoom_frame();
+// Pans so the view's top-left lands at the jump spot, selects it.
+void board_jump_to_view(int view);
+// Jumps to a node by address and stamp; opens its frame first when needed.
+void board_jump(NodeAddress a, const uint8_t* stamp);
+// Saves the node of a view (mode 0) under StoreLock.
+void board_save_view(int view);
+// Writes the view position into the node record (board units).
+void board_store_position(int view);
+// Writes changed card bodies (mode 2) that are due; `force` writes them all.
+void board_save_bodies(bool force);
+// Renumbers the frame's node list from the draw order (in memory).
+void board_renumber();
+// Focus for a view's body (text area keyboard focus), kNoView none.
+void board_focus_body(int view);
+TextArea* view_area(int view);  // makes the card's text area when missing
+
+// [SECTION] LINKS
+
+void link_start(NodeAddress source, const uint8_t* stamp, int x, int y);
+// Label for the mouse over `view` during the gesture: 0 none, 1 self, 2 unlink.
+int link_label_kind(int view);
+// Finishes over a view (kNoView: the empty board). Returns 1 when links
+// changed, 0 otherwise.
+int link_finish(int view);
+// Toggles the link between two nodes in both directions.
+int link_toggle(NodeAddress a, NodeAddress b, uint8_t type_byte);
+
+// [SECTION] ARRANGE
+
+// Commands 99, 100, 101. Returns the number of views placed.
+int board_arrange_views(int command);
+
+// [SECTION] DRAWING
+
+void board_draw_all(IMAGE* target, bool ctrl_view);
+void draw_view(IMAGE* target, int view, bool as_card);
+void draw_links_of(IMAGE* target, int view, uint32_t colour_override);
+void draw_link_gesture(IMAGE* target);
+void draw_status_filter(IMAGE* target, int window_width);
+// Filter button under (x, y), -1 none.
+int status_filter_at(int x, int y, int window_width);
+// Elbow of a link between two rectangles: four points.
+void link_elbow(int sl, int st, int sr, int sb, int tl, int tt, int tr, int tb, int* px, int* py);
+// Drops the cached card backgrounds (theme change).
+void board_drop_pictures();

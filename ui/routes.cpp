@@ -5,22 +5,10 @@
 
 #include <cstddef>
 
-// [SECTION] Dialog boxes, rename box, about box: the dialog-box module.
-void box_open(int, int, int, int) {}
-bool box_is_open() { return false; }
-void box_key(int) {}
-void box_mouse(int, int, bool) {}
-void box_hover(int, int, bool) {}
-bool box_contains(int, int) { return false; }
-void box_drag(int, int) {}
-void box_draw() {}
-void box_recentre(int, int) {}
-bool rename_box_is_open() { return false; }
-void rename_box_open(int, int, int) {}
-void rename_box_key(int) {}
-void rename_box_hover(int, int, bool) {}
-void rename_box_draw() {}
-void about_box_place(int, int) {}
+// [SECTION] What the dialog boxes ask of others: the board (nodes), the
+// left panel (its lists) and the assistant panels (a frame's slot).
+void left_panel_refresh() {}
+void assistant_frame_created(int, int) {}
 
 // [SECTION] Board view, nodes, links: node looks (photos, maps) and embedded
 // items are still to come; the rest lives in board/.

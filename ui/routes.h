@@ -26,6 +26,12 @@ void rename_box_key(int code);
 void rename_box_hover(int x, int y, bool released);
 void rename_box_draw();
 void about_box_place(int x, int y);
+// What the boxes ask of the board, the left panel and the assistants.
+void node_create_titled(int kind, const char* title);  // a new node at the window centre
+const char* board_node_title(int node);                // null: no such node
+void board_node_rename(int node, const char* title);   // renames and writes the node record
+void left_panel_refresh();                             // frame list, node list, user name
+void assistant_frame_created(int section, int slot);   // the new frame's assistant slot
 
 // [SECTION] Board view, nodes, links
 void board_draw(bool ctrl_view);

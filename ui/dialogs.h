@@ -1,0 +1,237 @@
+// Dialog boxes drawn over the main window: the one box object (options
+// panel, new document, new note, set / change / check the lock password,
+// window size, user name), the rename box and the about box (panel 1).
+// The main window reaches them through ui/routes.h (box_*, rename_box_*,
+// about_box_place); this header adds what tests and the panel router need.
+//
+// Defines: g_box (DialogBox), g_rename (RenameBox), g_about (AboutBox).
+// Main thread only; no lock guards them. Opening a box that creates
+// frames takes StoreLock around the store call.
+//
+// Section index:
+//   [SECTION] CONSTANTS
+//   [SECTION] RECORDS
+//   [SECTION] DIALOG BOX        (ui/dialogs.cpp, ui/dialog_options.cpp)
+//   [SECTION] RENAME BOX        (ui/dialog_rename.cpp)
+//   [SECTION] ABOUT BOX         (ui/dialog_about.cpp)
+#pragma once
+#include <cstdint>
+
+#include "gfx/button.h"
+#include "ui/fieldedit.h"
+
+struct IMAGE;
+
+// [SECTION] CONSTANTS
+
+// Box types.
+constexpr int kBoxNone = -1;
+constexpr int kBoxOptions = 0;
+constexpr int kBoxNewFrame = 1;
+constexpr int kBoxNewNote = 2;
+constexpr int kBoxSetPassword = 3;
+constexpr int kBoxChangePassword = 4;
+constexpr int kBoxLock = 5;
+constexpr int kBoxWindowSize = 8;
+constexpr int kBoxUserName = 9;
+constexpr int kBoxTypeSlots = 10;  // tables indexed by type
+
+constexpr int kBoxFieldCount = 3;
+constexpr int kBoxNoAnchor = -1;
+
+// Messages (the error field indexes them).
+constexpr int kBoxNoError = -1;
+constexpr int kMsgPasswordsDiffer = 0;
+constexpr int kMsgNoPassword = 1;
+constexpr int kMsgOldPasswordWrong = 2;
+constexpr int kMsgPasswordWrong = 3;
+constexpr int kBoxMessageCount = 4;
+constexpr const char* kBoxMessages[kBoxMessageCount] = {"两次密码不同", "没有密码", "原密码不正确",
+                                                        "密码不正确"};
+constexpr const char* kSwitchOn = "开";
+constexpr const char* kSwitchOff = "关";
+constexpr const char* kLockPlaceholder = "请输入解锁密码";
+constexpr const char* kSizeHintFormat = "当前: %d x %d (不填则最大化)";
+constexpr int kSizeHintCapacity = 64;
+
+// Geometry shared by the anchored boxes (new document, new note).
+constexpr int kNewBoxWidth = 267, kNewBoxHeight = 132;
+constexpr int kNewBoxAnchorDx = 133, kNewBoxAnchorDy = 66;  // centred anchor
+constexpr int kNewBoxFieldDx = 26, kNewBoxFieldDy = 50;
+constexpr int kNewBoxOkDx = 83, kNewBoxOkDy = 87;
+// Password boxes.
+constexpr int kPwdBoxLeft = 152, kPwdBoxRight = 153;  // from the window centre
+constexpr int kPwdSetHalfHeight = 90, kPwdResetHalfHeight = 114;
+constexpr int kPwdFieldDx = 65;
+constexpr int kPwdFieldDy[kBoxFieldCount] = {50, 98, 146};
+constexpr int kPwdSetMessageDy = 145, kPwdResetMessageDy = 195;
+constexpr int kPwdMessageDx = 8, kPwdMessageHeight = 13;
+// Lock box.
+constexpr int kLockHalfWidth = 117, kLockHalfHeight = 16;
+constexpr int kLockFieldDx = 109, kLockFieldDy = 7;  // back from the centre
+constexpr int kLockMessageDx = 4, kLockMessageDy = 50, kLockMessageHeight = 18;
+constexpr uint32_t kLockPlaceholderColour = 0xFFAAAAAA;
+// Window-size box.
+constexpr int kSizeBoxLeft = 127, kSizeBoxRight = 128, kSizeBoxHalfHeight = 90;
+constexpr int kSizeFieldDx[2] = {62, 146};
+constexpr int kSizeFieldDy = 56;
+constexpr int kSizeHintDx = 20, kSizeHintDy = 100, kSizeHintHeight = 13;
+constexpr int kSizeMin = 300, kSizeMax = 3840;
+// User-name box.
+constexpr int kNameBoxWidth = 363, kNameBoxHeight = 142;
+constexpr int kNameFieldDx = 36, kNameFieldDy = 89;
+constexpr int kNameOkDx = 230, kNameOkDy = 80;
+// Buttons.
+constexpr int kOkWidth = 100, kOkHeight = 32;
+constexpr int kOkHalfWidth = 50, kOkFromBottom = 45;
+constexpr int kCancelWidth = 45, kCancelHeight = 20;
+constexpr int kCancelFromRight = 47, kCancelDy = 2;
+constexpr int kBoxTitleBand = 36;  // a press here starts dragging the box
+// Field faces: fixed pitch, every single-byte character 7 pixels wide.
+constexpr int kCodeFieldHeight = 16, kSongFieldHeight = 14;
+constexpr uint32_t kMessageColour = 0xFFFC5454;
+
+// Options panel.
+constexpr int kOptionsWidth = 440;
+constexpr int kOptionRowCount = 6;
+constexpr int kOptionRowY[kOptionRowCount] = {60, 147, 234, 321, 408, 495};
+constexpr int kOptionRowOption[kOptionRowCount] = {1, 0, 7, 4, 8, 2};
+constexpr int kOptionTitleX = 45, kOptionTitleDy = -5, kOptionTitleHeight = 24;
+constexpr int kOptionTextDy = 30, kOptionTextHeight = 16;
+constexpr int kSwitchX = 310, kSwitchWidth = 44, kSwitchHeight = 20;
+constexpr int kSwitchHoverAlpha = 255, kSwitchIdleAlpha = 64;
+constexpr int kOptionRowHoverTop = -10, kOptionRowHoverBottom = 77;  // around row y
+
+// Rename box.
+constexpr int kRenameWidth = 267, kRenameHeight = 131;
+constexpr int kRenameTitleDx = 6, kRenameTitleDy = 3, kRenameTitleHeight = 13;
+constexpr const char* kRenameTitle = "改名";
+constexpr int kRenameFieldDx = 26, kRenameFieldDy = 49, kRenameFieldWidth = 220;
+constexpr int kRenameOkDx = 83;
+constexpr int kRenameButtonAlpha = 224;
+constexpr int kRenameNodeDx = 6, kRenameNodeDy = 32;
+constexpr int kFrameNameMaxText = 20, kNodeTitleMaxText = 30;
+enum RenameTargetKind { kRenameNothing, kRenameFrame, kRenameNode };
+
+// About box.
+constexpr int kAboutWidth = 600, kAboutHeight = 380;
+constexpr int kAboutBand = 136;
+constexpr int kAboutCorner = 8;
+constexpr int kAboutCloseWidth = 45, kAboutCloseHeight = 29;
+constexpr const char* kProductName = "Brevix Scrivle";
+constexpr int kProductNameX = 30, kProductNameY = 50, kProductNameHeight = 32;
+constexpr int kAboutTextX = 30, kAboutLineY = 160, kAboutLineHeight = 15;
+constexpr int kAboutSmallY = 190, kAboutSmallHeight = 13, kAboutModelGap = 25;
+constexpr const char* kAboutMajorFormat = "Brevix Scrivle V%d";
+constexpr const char* kAboutVersionFormat = "  Brevix Scrivle V%d.%d.%d";
+constexpr const char* kAboutModelLine = "  讯飞星火大模型 V4.0 Turbo";
+
+// [SECTION] RECORDS
+
+struct BoxButton {
+  int x, y;   // window coordinates
+  int state;  // 0 normal, 1 pressed (or hovered, in the rename box)
+};
+
+struct DialogBox {
+  // Written by box_open; type kBoxNone while closed.
+  int type;
+  int value;               // the opener's argument: frame (type 1), node kind (type 2)
+  int anchor_x, anchor_y;  // kBoxNoAnchor: centred on the window
+  int shift_x, shift_y;    // a centred box dragged away from the centre
+  int left, top, right, bottom;
+  BoxButton ok, cancel;
+  bool has_ok;
+  int pressed;      // what the left press went down on: 0 none, 1 OK, 2 cancel, 3 title band
+  bool press_seen;  // a left press arrived while open; its release is the box's
+
+  // Fields: box_open sets their geometry; the field editor writes them.
+  TextField fields[kBoxFieldCount];
+  int field_count;
+  int active;
+  FieldEditState edit;
+
+  int error;  // kBoxNoError or a message index; OK writes it
+  char size_hint[kSizeHintCapacity];
+  uint8_t option_copies[9];  // options panel: the option bytes while it is open
+  int options_hover_row;     // row under the mouse, -1 none
+
+  // Pictures, loaded for one theme (-1 none yet).
+  int picture_theme;
+  Button pictures[kBoxTypeSlots];  // box picture by type (one state)
+  Button ok_button, cancel_button;
+  Button switch_on, switch_off;
+  IMAGE* options_image;  // 440 x H, redrawn when the mouse moves over it
+  bool options_dirty;
+
+  bool saved_text_input;  // input method state before the box opened
+
+  // Caret phase: 1 shows the caret. Replaceable for tests.
+  int (*blink)();
+};
+
+struct RenameBox {
+  bool open;
+  int target_kind;    // RenameTargetKind
+  int section, slot;  // frame: section and slot; node: slot is the board's node index
+  int left, top, right, bottom;
+  BoxButton ok, cancel;
+  TextField field;
+  FieldEditState edit;
+  int picture_theme;
+  Button picture;
+  Button ok_button, cancel_button;
+  bool saved_text_input;
+};
+
+struct AboutBox {
+  int left, top;  // window coordinates; about_box_place and dragging write
+  bool dragging;
+  bool close_pressed;
+  int built_theme;  // theme the image was built for; -1 none
+  IMAGE* image;
+  Button corners;  // "ABOUT_MARGIN" _0 to _3 as four states
+  Button close_button;
+};
+
+extern DialogBox g_box;
+extern RenameBox g_rename;
+extern AboutBox g_about;
+
+// [SECTION] DIALOG BOX
+
+// Closes every box and drops the pictures (the next opening reloads them).
+void dialogs_reset();
+int box_type();
+void box_close();
+// The box's rectangle for a type in a W x H window (anchored types use the
+// anchor). Exposed for tests.
+void box_geometry(int type, int anchor_x, int anchor_y, int width, int height, int* left, int* top,
+                  int* right, int* bottom);
+// Runs the OK action of the open box as Enter does.
+void box_ok();
+// Field text colour of the box pictures of a theme (light fields take dark text).
+uint32_t field_text_colour(int theme);
+
+// Options panel (type 0): rows, switches and redrawing.
+void options_open();
+void options_hover(int x, int y, bool released);
+void options_draw();
+// Option row whose switch contains (x, y) strictly; -1 none.
+int options_switch_at(int x, int y);
+
+// [SECTION] RENAME BOX
+
+// Opens the rename box for an explicit target (the routing point
+// rename_box_open finds the target under the menu).
+void rename_box_open_for(int kind, int section, int slot, const char* name, int max_text, int x,
+                         int y);
+void rename_box_close();
+void rename_box_ok();
+
+// [SECTION] ABOUT BOX
+// Panel 1: the panel router calls these for id 1.
+
+void about_box_draw();
+void about_box_mouse(int x, int y, bool pressed);
+void about_box_drag(int dx, int dy, bool finished);

@@ -31,6 +31,7 @@ void opener_refused_in_use() {
   g_workers.open_result = kOpenRefused;
   g_workers.document_ready = 1;
 }
+void opener_still_loading() {}
 void opener_workspace_damaged() {
   open_document_settings(g_store.document_path);
   g_workers.settings_result = 0;
@@ -255,6 +256,7 @@ TEST_F(StartPageTest, TheReleaseThatFollowsTheDialogIsNoClickOnThePage) {
   make_file(workspace + "/a.qdx");
   make_file(workspace + "/b.qdx");
   make_file(workspace + "/x.qdx");
+  g_start.start_opener = opener_still_loading;  // the page stays up, loading
   click(kStartOpenX + 90, kStartButtonY + 16);
   start_page_draw();  // places the dialog
   // Row 2 of the dialog lies over the first article link of the page.
@@ -334,6 +336,12 @@ TEST_F(StartPageTest, TheOpenersRefusalBringsThePageBack) {
   EXPECT_EQ(g_start.outcome, kStartRunning);
   EXPECT_EQ(g_start.mode, kStartIdle);
   EXPECT_NE(recent_entry(0)[kRecentInUseOffset], 0);  // it had moved to the top
+
+  // The next attempt waits for its own opener, not the refusal left behind.
+  g_start.start_opener = opener_still_loading;
+  click(kRowX, row_y(1));
+  step();
+  EXPECT_EQ(g_start.mode, kStartLoading);
 }
 
 TEST_F(StartPageTest, AWorkspaceThatCannotBeLoadedIsNotHandedOver) {

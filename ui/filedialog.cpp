@@ -245,18 +245,15 @@ void edit_erase(LineEdit* e, int from, int to) {
   e->caret = from;
 }
 
-// A double-byte character arrives as two messages: the lead byte waits.
-int g_pending_lead = -1;
-
 void edit_char(LineEdit* e, int c) {
-  if (g_pending_lead >= 0) {
-    char two[2] = {static_cast<char>(g_pending_lead), static_cast<char>(c)};
-    g_pending_lead = -1;
+  if (dlg().pending_lead >= 0) {
+    char two[2] = {static_cast<char>(dlg().pending_lead), static_cast<char>(c)};
+    dlg().pending_lead = -1;
     edit_insert(e, two, 2);
     return;
   }
   if (gbk_lead(static_cast<unsigned char>(c))) {
-    g_pending_lead = c;
+    dlg().pending_lead = c;
     return;
   }
   char one = static_cast<char>(c);
@@ -1260,7 +1257,7 @@ int file_dialog_begin(const FileDialogOptions* o) {
   double (*clock)() = d.now_ms ? d.now_ms : real_now_ms;
   memset(&d, 0, sizeof d);
   d.now_ms = clock;
-  g_pending_lead = -1;
+  d.pending_lead = -1;
   d.active = true;
   d.save = o->save;
   d.confirm_overwrite = o->confirm_overwrite;

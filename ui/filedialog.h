@@ -149,9 +149,10 @@ struct FileDialogState {
   int first_row;
   int hover_row;  // entry index under the mouse, -1 none
 
-  LineEdit name;  // file-name field
-  LineEdit path;  // path field (GBK of dir while not being edited)
-  int focus;      // FileDialogFocus
+  LineEdit name;     // file-name field
+  int pending_lead;  // a double-byte character's lead byte waiting for its trail, or -1
+  LineEdit path;     // path field (GBK of dir while not being edited)
+  int focus;         // FileDialogFocus
 
   // Mouse.
   int hover;  // FdHit under the mouse

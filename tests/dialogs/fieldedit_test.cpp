@@ -2,6 +2,7 @@
 // caret placement, on a field of its own.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -179,4 +180,37 @@ TEST(FieldEditor, BoxKeysAreReportedNotEdited) {
                {kKeyArrowUp, kFieldKeyUp}, {kKeyArrowDown, kFieldKeyDown}, {'x', kFieldKeyHandled}};
   for (const Case& c : cases) EXPECT_EQ(field_key(&fd.st, &fd.f, c.code, true), c.result) << c.code;
   EXPECT_EQ(fd.text(), "abx");
+}
+
+// Long runs of random keys (bytes of every kind, editing and moving keys)
+// never break what the boxes rely on: the text ends at its length, stays
+// below the limit, the caret sits on a character boundary and the masked
+// copy matches.
+TEST(FieldEditor, RandomKeysKeepTheFieldWhole) {
+  const int kCodes[] = {kLeft, kRight, kKeyHome, kKeyEnd, kDel, kBack, kCtrlA, 13, 27, 9};
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>((state >> 16) & 0x7FFF);
+  };
+  for (int max_length : {2, 3, 5, 21, 31, kFieldCapacity}) {
+    Field fd(max_length);
+    for (int step = 0; step < 20000; ++step) {
+      int r = next();
+      int code = r % 3 == 0 ? kCodes[(r / 3) % 10] : (r / 3) % 256;
+      if (code == 3 || code == 22) continue;  // the clipboard has its own tests
+      field_key(&fd.st, &fd.f, code, true);
+      const TextField& f = fd.f;
+      ASSERT_LT(f.length, max_length) << step;
+      ASSERT_EQ(static_cast<int>(strlen(f.text)), f.length) << step;
+      ASSERT_EQ(static_cast<int>(strlen(f.masked)), f.length) << step;
+      ASSERT_GE(f.caret, 0);
+      ASSERT_LE(f.caret, f.length);
+      // Walking the text from the start reaches the caret exactly.
+      int i = 0;
+      while (i < f.caret)
+        i += (static_cast<unsigned char>(f.text[i]) >= 0x81 && i + 1 < f.length) ? 2 : 1;
+      ASSERT_EQ(i, f.caret) << "caret inside a character at step " << step;
+    }
+  }
 }

@@ -74,7 +74,7 @@ constexpr int kCardHeaderHeight = 32;  // title line above the body
 constexpr int kCardBodyInset = 4;      // body text area inside the card
 constexpr int kCornerSize = 8;
 constexpr int kBorderCornerGap = 4;
-constexpr int kNodeTitleX = 8, kNodeTitleY = 7, kTitleFontHeight = 16, kTitleFontWidth = 7;
+constexpr int kNodeTitleX = 16, kNodeTitleY = 7, kTitleFontHeight = 16, kTitleFontWidth = 7;
 constexpr int kCountFontHeight = 12;
 constexpr int kCountRightGap = 12, kSeparatorGap = 10, kSeparatorHeight = 16;
 constexpr int kStatusMarkX = -2, kStatusMarkY = 9;

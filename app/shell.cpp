@@ -18,6 +18,7 @@
 #include "store/store.h"
 #include "text/text.h"
 #include "ui/routes.h"
+#include "ui/startpage.h"
 #include "ui/ui.h"
 
 extern char** environ;
@@ -59,16 +60,6 @@ void place_main_window() {
   placewindow(wa.x + g_app.window_x, wa.y + g_app.window_y, true);
 }
 
-// The document's name: its file name without the extension.
-const char* document_title() {
-  static char title[kRecentPathCapacity];
-  const char* slash = strrchr(g_settings.doc_path, '/');
-  snprintf(title, sizeof title, "%s", slash ? slash + 1 : g_settings.doc_path);
-  char* dot = strrchr(title, '.');
-  if (dot) *dot = 0;
-  return title;
-}
-
 // Startup steps 13-14: size and place the window, paint the first screen.
 void open_main_window() {
   WindowRect wa = work_area();
@@ -88,21 +79,10 @@ void open_main_window() {
   windowflags(kWindowFlagsProgram, wa.x + p.x, wa.y + p.y);
   IMAGE* w = openwindow(p.width, p.height, kWindowFlagsProgram);
   placewindow(wa.x + p.x, wa.y + p.y, true);
-  windowtitle(document_title());
+  windowtitle(start_page_document_name());
   backmode(kBackTransparent, w);
   paint_bands(w);
   pacefps(kFirstPaintRate);
-}
-
-// Provisional document choice until the start page exists: the document
-// opener runs on this thread.
-bool open_default_document() {
-  char path[kPathCapacity + 32];
-  snprintf(path, sizeof path, "%s/%s", g_app.workspace_dir, kDefaultDocumentName);
-  start_half_second_ticker();
-  if (set_workspace(path) < 0) return false;
-  open_document_now();
-  return g_workers.open_result != kOpenRefused;
 }
 
 // Starts Update from the program directory with an empty command line and
@@ -257,8 +237,8 @@ int run_program(int /*argc*/, char** /*argv*/) {
   write_options();
   g_app.high_rate_option = option_on(kOptionHighRate);
   // Steps 9-11: sockets need no start-up here; locks are static.
-  // Step 12 (provisional): open the default document.
-  if (!open_default_document()) return 0;
+  // Step 12: the start page, until a document is open; closing it ends.
+  if (run_start_page() != 0) return 0;
   // Steps 13-15.
   open_main_window();
   g_loader_step = build_nodes_step;

@@ -14,9 +14,6 @@ constexpr int kForegroundRate = 30;
 constexpr int kFirstScreenTopBarBottom = 65;  // bands of the first screen
 constexpr int kFirstScreenBandBottom = 130;
 constexpr const char* kUpdateProgram = "Update";
-// Until the start page exists the spine opens this document in the
-// workspace folder.
-constexpr const char* kDefaultDocumentName = "default.qdx";
 
 struct WindowPlacement {
   int width, height;

@@ -19,6 +19,7 @@ pid=$!
 wid=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
 [[ -n "$wid" ]] || fail "no window"
 sleep 1
+create_document "$wid" notes
 geometry() { eval "$(xdotool getwindowgeometry --shell "$wid")"; }
 geometry
 [[ "$X,$Y,$WIDTH,$HEIGHT" == "60,65,1800,950" ]] || fail "start geometry $X,$Y,$WIDTH,$HEIGHT"

@@ -24,6 +24,7 @@ run_once() {
   wid=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
   [[ -n "$wid" ]] || fail "no window"
   sleep 1
+  create_document "$wid" notes
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   [[ "$WIDTH x $HEIGHT" == "1800 x 950" ]] || fail "window size $WIDTH x $HEIGHT"
   [[ "$X,$Y" == "60,65" ]] || fail "window position $X,$Y"

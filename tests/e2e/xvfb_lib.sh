@@ -43,3 +43,34 @@ type_text() {
     fi
   done
 }
+
+# Brevix's start page is 1100 x 690, centred on the screen.
+start_page_origin() {
+  local sw sh
+  read -r sw sh < <(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+  PAGE_X=$(((sw - 1100) / 2))
+  PAGE_Y=$(((sh - 690) / 2))
+}
+
+# wait_window_size WID W H: up to 15 s.
+wait_window_size() {
+  local i
+  for ((i = 0; i < 150; i++)); do
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    [[ "$WIDTH,$HEIGHT" == "$2,$3" ]] && return 0
+    sleep 0.1
+  done
+  fail "window is $WIDTH x $HEIGHT, not $2 x $3"
+}
+
+# create_document WID NAME: on the start page, "创建文档", type the name,
+# Enter; returns once the main window (1800 x 950 by default) is up.
+create_document() {
+  start_page_origin
+  xdotool mousemove $((PAGE_X + 560)) $((PAGE_Y + 106)) click 1
+  sleep 1
+  type_text "$2"
+  xdotool key Return
+  wait_window_size "$1" 1800 950
+  sleep 0.5
+}

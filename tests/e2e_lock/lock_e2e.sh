@@ -20,7 +20,17 @@ start_brevix() {
   pid=$!
   wid=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
   [[ -n "$wid" ]] || fail "no window"
-  sleep 1.5
+  sleep 1
+  # The start page: the first run creates the document, later runs open
+  # the first row of the recent list.
+  if [[ ! -f "$base/workspace/notes.qdx" ]]; then
+    create_document "$wid" notes
+  else
+    start_page_origin
+    xdotool mousemove $((PAGE_X + 150)) $((PAGE_Y + 255)) click 1
+    wait_window_size "$wid" 1800 950
+  fi
+  sleep 0.5
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   [[ "$WIDTH,$HEIGHT" == "1800,950" ]] || fail "window size $WIDTH x $HEIGHT"
   xdotool windowfocus --sync "$wid" 2>/dev/null || true

@@ -4,7 +4,7 @@
 # workspace exists on disk; a second start lists the document; a second
 # running copy shows it as in use and refuses it; a Chinese name works.
 set -euo pipefail
-driver=$(realpath "$1")
+brevix=$(realpath "$1")
 xclose=$(realpath "$2")
 out=${3:-$(mktemp -d)}
 here=$(dirname "$0")
@@ -21,7 +21,7 @@ PY=195
 start() {
   local base=$1 name=$2
   mkdir -p "$base/tmp"
-  (cd "$base" && TMPDIR="$base/tmp" exec "$driver") >"$out/$name.out" 2>"$out/$name.err" &
+  (cd "$base" && TMPDIR="$base/tmp" exec "$brevix") >"$out/$name.out" 2>"$out/$name.err" &
   local pid=$!
   local wid
   wid=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
@@ -43,15 +43,10 @@ wait_title() {
   fail "title is '$(xdotool getwindowname "$1")', not '$2'"
 }
 
-# wait_opened NAME DOCUMENT: the copy reports the hand-over (up to 10 s).
+# wait_opened NAME: the copy handed over to the main window (up to 15 s).
 wait_opened() {
-  local i
-  for ((i = 0; i < 100; i++)); do
-    # The driver prints the name as the program holds it: GBK.
-    iconv -f GBK -t UTF-8 "$out/$1.out" | grep -qx "opened $2" && return 0
-    sleep 0.1
-  done
-  fail "$1 did not hand over $2"
+  local wid_var="WID_$1"
+  wait_window_size "${!wid_var}" 1800 950
 }
 
 # finish PID: waits for the copy and checks its exit code is 0.
@@ -99,7 +94,7 @@ shot dialog
 xdotool type --delay 40 notes
 xdotool key Return
 wait_title "$WID_a" notes
-wait_opened a notes
+wait_opened a
 [[ $(stat -c %s "$base/workspace/notes.qdx") -eq 2232 ]] || fail "document file size"
 [[ -f "$base/workspace/notes/0/frame/root.frame" ]] || fail "no root index in the workspace"
 "$xclose" "$WID_a"
@@ -119,7 +114,7 @@ shot hovered
 # 5. Clicking the row opens it; this copy keeps it open.
 page_click 150 255
 wait_title "$WID_b" notes
-wait_opened b notes
+wait_opened b
 
 # 6. A second running copy shows the lock and refuses the document.
 start "$base" c
@@ -136,7 +131,6 @@ sleep 1.5
 # Its close box ends it with 0 and nothing opened.
 page_click 1076 15
 finish "$PID_c"
-[[ ! -s "$out/c.out" ]] || fail "second copy opened something: $(cat "$out/c.out")"
 "$xclose" "$WID_b"
 finish "$PID_b"
 
@@ -151,7 +145,7 @@ sleep 0.3
 shot chinese
 xdotool key Return
 wait_title "$WID_d" "笔记"
-wait_opened d "笔记"
+wait_opened d
 [[ -f "$base2/workspace/笔记.qdx" ]] || fail "no workspace/笔记.qdx: $(ls "$base2/workspace")"
 "$xclose" "$WID_d"
 finish "$PID_d"

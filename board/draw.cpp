@@ -120,10 +120,23 @@ void draw_title(IMAGE* t, const uint8_t* rec, int x, int y, int room, uint32_t c
   textatn(x + kNodeTitleX, y + kNodeTitleY, title, fitting_bytes(title, room), t);
 }
 
+// The background around the body: the body itself is covered by the text
+// area's frame, and only the corner rows need the transparent copy.
+void put_card_background(IMAGE* t, int x, int y) {
+  IMAGE* c = g_pictures.card;
+  const int w = kCardWidth, h = kCardHeight, in = kCardBodyInset;
+  const int body_h = h - kCardHeaderHeight - in;
+  putimage_transparent(t, c, x, y, 0, 0, 0, w, kCardHeaderHeight);
+  putimage_transparent(t, c, x, y + kCardHeaderHeight, 0, 0, kCardHeaderHeight, in, body_h);
+  putimage_transparent(t, c, x + w - in, y + kCardHeaderHeight, 0, w - in, kCardHeaderHeight, in,
+                       body_h);
+  putimage_transparent(t, c, x, y + h - in, 0, 0, h - in, w, in);
+}
+
 void draw_card(IMAGE* t, int v, int x, int y) {
   const uint8_t* rec = view_record(v);
   BoardView& view = g_board.views[v];
-  putimage_transparent(t, g_pictures.card, x, y, 0);
+  put_card_background(t, x, y);
   if (g_board.selected == v) {
     pencolor(kSelectionFrameColour, t);
     framebox(x - kSelectionFrameOut, y - kSelectionFrameOut, x + kCardWidth + kSelectionFrameOut,

@@ -46,12 +46,22 @@ bind_all "案情一第二号内容三"
 
 base=$(mktemp -d)
 mkdir -p "$base/tmp"
+# start new|again: the start page creates the document "board", or opens
+# it again from the first row of its list.
 start() {
   (cd "$base" && TMPDIR="$base/tmp" exec "$brevix") &
   pid=$!
   wid=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
   [[ -n "$wid" ]] || fail "no window"
-  sleep 1.5
+  sleep 1
+  if [[ $1 == new ]]; then
+    create_document "$wid" board
+  else
+    start_page_origin
+    xdotool mousemove $((PAGE_X + 150)) $((PAGE_Y + 255)) click 1
+    wait_window_size "$wid" 1800 950
+  fi
+  sleep 1
   eval "$(xdotool getwindowgeometry --shell "$wid")"
 }
 stop() {
@@ -85,7 +95,7 @@ menu_item() {  # menu opened at (x, y) with n items: centre of item i
   click_at $((x + 60)) $((y + 4 + 23 * i + 11))
 }
 
-start
+start new
 # The fresh workspace shows its first note beside the centre: (767, 409).
 shot b_first.png
 [[ $(pixel_at "$out/b_first.png" $((X + 900)) $((Y + 480))) == "249,250,251" ]] ||
@@ -161,7 +171,7 @@ sleep 1.5  # the second ticker's round
 shot b_arranged.png
 stop
 
-start
+start again
 at 1700 30
 shot b_restarted.png
 n=$(changed "$out/b_arranged.png" "$out/b_restarted.png" $X $((Y + 143)) 1800 800)
@@ -169,7 +179,7 @@ n=$(changed "$out/b_arranged.png" "$out/b_restarted.png" $X $((Y + 143)) 1800 80
 stop
 
 # The files: titles, bodies, colours, links and positions.
-python3 - "$base/workspace/default/1/case" <<'PY' || fail "files do not hold the board"
+python3 - "$base/workspace/board/1/case" <<'PY' || fail "files do not hold the board"
 import glob, struct, sys
 recs = {}
 for p in glob.glob(sys.argv[1] + "/**/*.case", recursive=True):

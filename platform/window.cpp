@@ -197,6 +197,53 @@ bool video_up() {
   return true;
 }
 
+// A renderer only pays when a GPU draws: OpenGL on a software rasteriser
+// (llvmpipe under Xvfb or without drivers) costs a core for every frame,
+// and SDL's own software renderer adds a copy. Null means "present through
+// the window surface".
+SDL_Renderer* make_gpu_renderer(SDL_Window* w) {
+  SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED);
+  if (!r) return nullptr;
+  SDL_RendererInfo info;
+  bool software = SDL_GetRendererInfo(r, &info) != 0 || strcmp(info.name, "software") == 0;
+  if (!software && strncmp(info.name, "opengl", 6) == 0) {
+    typedef const unsigned char* (*GetString)(unsigned int);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const char* name = get ? reinterpret_cast<const char*>(get(kGlRenderer)) : nullptr;
+    software = !name || strstr(name, "llvmpipe") || strstr(name, "softpipe") ||
+               strstr(name, "Software");
+  }
+  if (software) {
+    SDL_DestroyRenderer(r);
+    // Otherwise SDL backs the window surface with that same GL renderer.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    return nullptr;
+  }
+  return r;
+}
+
+// Copies the image into the window surface and shows it.
+void present_through_surface(const uint32_t* pixels, int width, int height) {
+  SDL_Surface* s = SDL_GetWindowSurface(sdl_window());
+  if (!s) return;
+  int w = width < s->w ? width : s->w;
+  int h = height < s->h ? height : s->h;
+  const SDL_PixelFormat* f = s->format;
+  bool same = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 &&
+              f->Bmask == 0xFF;
+  if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+  if (same) {
+    for (int y = 0; y < h; y++)
+      memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, pixels + y * width, w * 4);
+  } else {
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, pixels, width * 4, f->format, s->pixels,
+                      s->pitch);
+  }
+  if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+  SDL_UpdateWindowSurface(sdl_window());
+}
+
 void drop_texture() {
   if (g_window.texture) SDL_DestroyTexture(static_cast<SDL_Texture*>(g_window.texture));
   g_window.texture = nullptr;
@@ -268,9 +315,7 @@ bool window_open(int width, int height, int x, int y, bool borderless, bool topm
   SDL_Window* w = SDL_CreateWindow("Brevix", x, y, width, height, flags);
   if (!w) return true;
   g_window.sdl_window = w;
-  SDL_Renderer* r = SDL_CreateRenderer(w, -1, 0);
-  if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE);
-  g_window.renderer = r;
+  g_window.renderer = make_gpu_renderer(w);
   SDL_ShowWindow(w);
   SDL_SetWindowPosition(w, x, y);
   return true;
@@ -326,8 +371,12 @@ void window_title_utf8(const char* utf8) {
 }
 
 void window_present(const uint32_t* pixels, int width, int height) {
+  if (!sdl_window() || !pixels || width < 1 || height < 1) return;
   SDL_Renderer* r = static_cast<SDL_Renderer*>(g_window.renderer);
-  if (!r || !pixels || width < 1 || height < 1) return;
+  if (!r) {
+    present_through_surface(pixels, width, height);
+    return;
+  }
   if (g_window.texture_w != width || g_window.texture_h != height) {
     drop_texture();
     SDL_Texture* t =

@@ -26,21 +26,29 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # type_text TEXT: types ASCII with xdotool; every other character is first
 # bound to a spare keycode for the rest of the test, because xdotool's own
-# temporary binding races with the client's key lookup.
-XKB_NEXT_KEYCODE=200
+# temporary binding races with the client's key lookup. Keycodes held by a
+# modifier (Xvfb puts 203 and 205-207 there) are skipped: they would act as
+# modifiers whatever they are bound to.
+declare -A XKB_BOUND
+XKB_NEXT_KEYCODE=210
 type_text() {
-  local text=$1 i ch cp
+  local text=$1 i ch cp busy
   for ((i = 0; i < ${#text}; i++)); do
     ch=${text:i:1}
     cp=$(printf '%s' "$ch" | python3 -c 'import sys; print("%04X" % ord(sys.stdin.read()))')
     if [[ $((16#$cp)) -lt 128 ]]; then
       xdotool type --delay 40 -- "$ch"
-    else
-      xmodmap -e "keycode $XKB_NEXT_KEYCODE = U$cp U$cp" 2>/dev/null
-      XKB_NEXT_KEYCODE=$((XKB_NEXT_KEYCODE + 1))
-      sleep 0.1
-      xdotool key --delay 40 "U$cp"
+      continue
     fi
+    if [[ -z "${XKB_BOUND[$cp]:-}" ]]; then
+      busy=$(xmodmap -pm | grep -o '(0x[0-9a-f]*)' | tr -d '()' | xargs -n1 printf '%d\n')
+      while grep -qx "$XKB_NEXT_KEYCODE" <<<"$busy"; do XKB_NEXT_KEYCODE=$((XKB_NEXT_KEYCODE + 1)); done
+      xmodmap -e "keycode $XKB_NEXT_KEYCODE = U$cp U$cp" 2>/dev/null
+      XKB_BOUND[$cp]=1
+      XKB_NEXT_KEYCODE=$((XKB_NEXT_KEYCODE + 1))
+      sleep 0.2
+    fi
+    xdotool key --delay 40 "U$cp"
   done
 }
 

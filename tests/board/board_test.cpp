@@ -17,6 +17,7 @@
 #include "store/files.h"
 #include "store/store.h"
 #include "text/text.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -175,6 +176,36 @@ TEST_F(BoardTest, ShowAndHideOnlyAtScaleOne) {
   EXPECT_EQ(node_command(19, v), 1);
   EXPECT_EQ(node_command(20, v), 0);
   EXPECT_EQ(view_record(v)[kNodePictureScaleOffset], 245);
+}
+
+TEST_F(BoardTest, NodeMenuFollowsTheRepresentationAndTheScale) {
+  mainboard_create();
+  int v = note("卡");
+  ASSERT_EQ(node_command(12, v), 0);  // shown as a title bar
+  auto centre = [v](int* x, int* y) {
+    const BoardView& view = g_board.views[v];
+    *x = (view.left + view.right) / 2;
+    *y = (view.top + view.bottom) / 2;
+  };
+  int x, y;
+  centre(&x, &y);
+  auto commands = [] {
+    const ContextMenu& m = g_app.main_board->menu;
+    std::vector<int> out;
+    for (int i = 0; i < m.item_count; ++i) out.push_back(m.items[i].command);
+    return out;
+  };
+  open_context_menu(kHitNodeBase + v, x, y, -1);
+  EXPECT_EQ(commands(), (std::vector<int>{31, 28, 29, 30, 50, 2, 26, 18, 4}));
+  ASSERT_TRUE(board_zoom_start(-1));
+  while (board_zoom_frame()) {
+  }
+  ASSERT_NE(g_app.main_board->zoom, 1.0f);
+  centre(&x, &y);
+  open_context_menu(kHitNodeBase + v, x, y, -1);
+  EXPECT_EQ(commands(), (std::vector<int>{31, 28, 29, 30, 50, 2, 26, 4}))
+      << "show and hide only at scale 1";
+  mainboard_destroy();
 }
 
 TEST_F(BoardTest, NodeLimitIsEighty) {

@@ -34,13 +34,7 @@ TEST_F(UiTest, MenuContentsPerRegion) {
   EXPECT_EQ(commands(), (std::vector<int>{103, 102}));
   open_context_menu(kPanelDraftText, 900, 500, -1);
   EXPECT_EQ(commands(), (std::vector<int>{104}));
-
-  // A node shown as a title, at zoom 1.
-  open_context_menu(kHitNodeBase + 4, 900, 500, -1);
-  EXPECT_EQ(commands(), (std::vector<int>{31, 28, 29, 30, 50, 2, 26, 18, 4}));
-  mb()->zoom = 2.0f;
-  open_context_menu(kHitNodeBase + 4, 900, 500, -1);
-  EXPECT_EQ(commands(), (std::vector<int>{31, 28, 29, 30, 50, 2, 26, 4}));
+  // Node menus depend on the node: the board's tests check them.
 }
 
 TEST_F(UiTest, RegionsWithoutItemsOpenNoMenu) {

@@ -1,5 +1,7 @@
 #include "tests/ui/ui_fixture.h"
 
+#include "ui/dialogs.h"
+
 #include <cstring>
 
 double g_fake_now_ms = 0;
@@ -25,6 +27,7 @@ void UiTest::SetUp() {
 }
 
 void UiTest::TearDown() {
+  dialogs_reset();  // a box left open must not reach the next test
   mainboard_destroy();
   dropimage(g_app.canvas);
   g_app.canvas = nullptr;

@@ -48,11 +48,11 @@ struct CapacityLimits {
 
 struct AppState {
   // Paths (startup step 3-4); never change afterwards.
-  char base_dir[kPathCapacity];        // no trailing '/'
-  char workspace_dir[kPathCapacity];   // base_dir + "/workspace"
-  char recent_path[kPathCapacity];     // base_dir + "/table.cfg"
-  char options_path[kPathCapacity];    // base_dir + "/config.cfg"
-  char* temp_folder;                   // ends with '/'; temp_folder_inline or heap
+  char base_dir[kPathCapacity];       // no trailing '/'
+  char workspace_dir[kPathCapacity];  // base_dir + "/workspace"
+  char recent_path[kPathCapacity];    // base_dir + "/table.cfg"
+  char options_path[kPathCapacity];   // base_dir + "/config.cfg"
+  char* temp_folder;                  // ends with '/'; temp_folder_inline or heap
   char temp_folder_inline[kTempFolderCapacity];
 
   // Loop control.

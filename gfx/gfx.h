@@ -32,7 +32,7 @@ constexpr uint32_t SRCCOPY = 0xCC0020;
 // Window flags (openwindow); the program always passes kWindowFlagsProgram.
 constexpr int kWindowBorderless = 1;
 constexpr int kWindowTopmost = 4;
-constexpr int kWindowManualPresent = 8;   // only pacefps presents
+constexpr int kWindowManualPresent = 8;  // only pacefps presents
 constexpr int kWindowCloseKeepsRunning = 16;
 constexpr int kWindowFlagsProgram = 25;
 
@@ -152,8 +152,8 @@ const Resource* find_resource(const char* type, const char* name);
 void putimage(int x, int y, const IMAGE* source, uint32_t rop = SRCCOPY);
 void putimage(int dx, int dy, int dw, int dh, const IMAGE* source, int sx, int sy, int sw, int sh,
               uint32_t rop = SRCCOPY);
-void putimage_transparent(IMAGE* dest, const IMAGE* source, int x, int y, uint32_t key,
-                          int sx = 0, int sy = 0, int width = 0, int height = 0);
+void putimage_transparent(IMAGE* dest, const IMAGE* source, int x, int y, uint32_t key, int sx = 0,
+                          int sy = 0, int width = 0, int height = 0);
 void putimage_alphablend(IMAGE* dest, const IMAGE* source, int x, int y, int alpha, int sx = 0,
                          int sy = 0, int width = 0, int height = 0);
 void putimage_keyblend(IMAGE* dest, const IMAGE* source, int x, int y, uint32_t key, int alpha,
@@ -190,8 +190,8 @@ void floodregion(int x, int y, uint32_t border, IMAGE* image = nullptr);
 // [SECTION] TEXT (GBK)
 
 void usefont(int height, int width, const char* face, IMAGE* image = nullptr);
-void usefontex(int height, int width, const char* face, int escapement, int orientation,
-               int weight, bool italic, bool underline, bool strikeout, IMAGE* image = nullptr);
+void usefontex(int height, int width, const char* face, int escapement, int orientation, int weight,
+               bool italic, bool underline, bool strikeout, IMAGE* image = nullptr);
 void usefontrecord(const LOGFONTA* font, IMAGE* image = nullptr);
 void currentfont(LOGFONTA* font, const IMAGE* image = nullptr);
 void textat(int x, int y, const char* text, IMAGE* image = nullptr);

@@ -211,8 +211,8 @@ SDL_Renderer* make_gpu_renderer(SDL_Window* w) {
     constexpr unsigned int kGlRenderer = 0x1F01;
     auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const char* name = get ? reinterpret_cast<const char*>(get(kGlRenderer)) : nullptr;
-    software = !name || strstr(name, "llvmpipe") || strstr(name, "softpipe") ||
-               strstr(name, "Software");
+    software =
+        !name || strstr(name, "llvmpipe") || strstr(name, "softpipe") || strstr(name, "Software");
   }
   if (software) {
     SDL_DestroyRenderer(r);
@@ -230,8 +230,8 @@ void present_through_surface(const uint32_t* pixels, int width, int height) {
   int w = width < s->w ? width : s->w;
   int h = height < s->h ? height : s->h;
   const SDL_PixelFormat* f = s->format;
-  bool same = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 &&
-              f->Bmask == 0xFF;
+  bool same =
+      f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
   if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
   if (same) {
     for (int y = 0; y < h; y++)

@@ -18,19 +18,19 @@ struct WindowRect {
 };
 
 struct PlatformWindow {
-  void* sdl_window;    // SDL_Window*
-  void* renderer;      // SDL_Renderer*
-  void* texture;       // SDL_Texture*, streaming ARGB8888
+  void* sdl_window;  // SDL_Window*
+  void* renderer;    // SDL_Renderer*
+  void* texture;     // SDL_Texture*, streaming ARGB8888
   int texture_w, texture_h;
-  int width, height;   // client size
-  int x, y;            // screen position we last asked for
+  int width, height;  // client size
+  int x, y;           // screen position we last asked for
   bool created;
-  bool alive;          // false once the user closed the window
+  bool alive;  // false once the user closed the window
   bool visible;
   bool minimised;
   bool focused;
-  bool video;          // SDL video is up (a real or dummy display)
-  bool text_input;     // SDL text input running
+  bool video;       // SDL video is up (a real or dummy display)
+  bool text_input;  // SDL text input running
   bool borderless, topmost;
   int captured_buttons;  // kButton* bits held while the mouse is captured
 };

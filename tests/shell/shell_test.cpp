@@ -33,17 +33,16 @@ TEST_P(FrameRate, Selection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FrameRate,
-    ::testing::Values(
-        RateCase{"busy_foreground", false, true, false, false, 9, -1, 30},
-        RateCase{"idle_foreground_fresh", false, true, false, true, 5, -1, 30},
-        RateCase{"idle_foreground_long", false, true, false, true, 6, -1, 30},
-        RateCase{"idle_minimised", false, false, true, true, 0, -1, 6},
-        RateCase{"idle_background_visible", false, false, false, true, 0, -1, 30},
-        RateCase{"high_foreground", true, true, false, true, 50, -1, 60},
-        RateCase{"high_background", true, false, false, true, 50, -1, 60},
-        RateCase{"high_minimised", true, false, true, true, 50, -1, 6},
-        RateCase{"high_busy", true, true, false, false, 0, -1, 60},
-        RateCase{"notice_keeps_minimised_busy", false, false, true, true, 9, 20, 30}),
+    ::testing::Values(RateCase{"busy_foreground", false, true, false, false, 9, -1, 30},
+                      RateCase{"idle_foreground_fresh", false, true, false, true, 5, -1, 30},
+                      RateCase{"idle_foreground_long", false, true, false, true, 6, -1, 30},
+                      RateCase{"idle_minimised", false, false, true, true, 0, -1, 6},
+                      RateCase{"idle_background_visible", false, false, false, true, 0, -1, 30},
+                      RateCase{"high_foreground", true, true, false, true, 50, -1, 60},
+                      RateCase{"high_background", true, false, false, true, 50, -1, 60},
+                      RateCase{"high_minimised", true, false, true, true, 50, -1, 6},
+                      RateCase{"high_busy", true, true, false, false, 0, -1, 60},
+                      RateCase{"notice_keeps_minimised_busy", false, false, true, true, 9, 20, 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameRate, IdleTicksResetWhenInputArrives) {
@@ -73,8 +72,8 @@ TEST(FrameRate, TimedModeEndsAfterFiveTicksKeepingThePreviousRate) {
   for (;;) {
     select_frame_rate(true, false);
     if (g_app.rate_mode == -1) break;
-    EXPECT_EQ(g_app.frame_rate, 30);  // mode 8's rate with the option off
-    g_app.frame_rate = 45;            // what a frame in between may leave
+    EXPECT_EQ(g_app.frame_rate, 30);                  // mode 8's rate with the option off
+    g_app.frame_rate = 45;                            // what a frame in between may leave
     g_app.mode_countdown = g_app.mode_countdown - 1;  // one half-second tick
     ticks++;
     ASSERT_LT(ticks, 10);

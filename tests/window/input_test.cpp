@@ -29,10 +29,10 @@ TEST_F(InputTest, TextBecomesGbkCharacterMessagesLeadByteFirst) {
     std::vector<int> bytes;
   } cases[] = {
       {"a", {0x61}},
-      {"\xE4\xB8\xAD", {0xD6, 0xD0}},                   // 中
-      {"x\xE6\x96\x87y", {0x78, 0xCE, 0xC4, 0x79}},     // x文y
-      {"\xE2\x82\xAC", {0x80}},                         // € is one byte in code page 936
-      {"\xF0\x9F\x98\x80", {'?'}},                      // no GBK form
+      {"\xE4\xB8\xAD", {0xD6, 0xD0}},                // 中
+      {"x\xE6\x96\x87y", {0x78, 0xCE, 0xC4, 0x79}},  // x文y
+      {"\xE2\x82\xAC", {0x80}},                      // € is one byte in code page 936
+      {"\xF0\x9F\x98\x80", {'?'}},                   // no GBK form
   };
   for (const Case& c : cases) {
     input_text_utf8(c.utf8);
@@ -58,10 +58,9 @@ TEST(KeyTables, ControlCharactersWindowsGenerates) {
     bool ctrl;
     int expected;
   } cases[] = {
-      {VK_BACK, false, 8},   {VK_TAB, false, 9},       {VK_RETURN, false, 13},
-      {VK_RETURN, true, 10}, {VK_ESCAPE, false, 27},   {VK_A, true, 1},
-      {VK_A + 25, true, 26}, {VK_A + 2, true, 3},      {VK_A, false, 0},
-      {VK_LEFT, true, 0},    {VK_0 + 1, true, 0},      {VK_DELETE, false, 0},
+      {VK_BACK, false, 8},    {VK_TAB, false, 9}, {VK_RETURN, false, 13}, {VK_RETURN, true, 10},
+      {VK_ESCAPE, false, 27}, {VK_A, true, 1},    {VK_A + 25, true, 26},  {VK_A + 2, true, 3},
+      {VK_A, false, 0},       {VK_LEFT, true, 0}, {VK_0 + 1, true, 0},    {VK_DELETE, false, 0},
   };
   for (const Case& c : cases)
     EXPECT_EQ(control_char_for_key(c.vk, c.ctrl), c.expected) << c.vk << " ctrl " << c.ctrl;
@@ -74,7 +73,7 @@ TEST(KeyTables, AsciiWhileTextInputIsOff) {
     int expected;
   } cases[] = {
       {VK_A, false, 'a'}, {VK_A, true, 'A'}, {VK_0 + 1, false, '1'}, {VK_0 + 1, true, '!'},
-      {0xBD, false, '-'}, {0xBD, true, '_'}, {VK_SPACE, false, ' '},  {VK_LEFT, false, 0},
+      {0xBD, false, '-'}, {0xBD, true, '_'}, {VK_SPACE, false, ' '}, {VK_LEFT, false, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ascii_char_for_key(c.vk, c.shift, false), c.expected);
   EXPECT_EQ(ascii_char_for_key(VK_A, false, true), 0);
@@ -85,11 +84,11 @@ TEST(KeyTables, SdlKeycodesMapToVirtualKeys) {
     SDL_Keycode sym;
     int vk;
   } cases[] = {
-      {SDLK_a, 0x41},        {SDLK_z, 0x5A},     {SDLK_0, 0x30},      {SDLK_9, 0x39},
-      {SDLK_F1, 0x70},       {SDLK_F12, 0x7B},   {SDLK_RETURN, 0x0D}, {SDLK_KP_ENTER, 0x0D},
-      {SDLK_ESCAPE, 0x1B},   {SDLK_LEFT, 0x25},  {SDLK_DOWN, 0x28},   {SDLK_DELETE, 0x2E},
-      {SDLK_PAGEUP, 0x21},   {SDLK_HOME, 0x24},  {SDLK_LCTRL, 0x11},  {SDLK_RSHIFT, 0x10},
-      {SDLK_KP_0, 0x60},     {SDLK_COMMA, 0xBC}, {SDLK_UNKNOWN, 0},
+      {SDLK_a, 0x41},      {SDLK_z, 0x5A},     {SDLK_0, 0x30},      {SDLK_9, 0x39},
+      {SDLK_F1, 0x70},     {SDLK_F12, 0x7B},   {SDLK_RETURN, 0x0D}, {SDLK_KP_ENTER, 0x0D},
+      {SDLK_ESCAPE, 0x1B}, {SDLK_LEFT, 0x25},  {SDLK_DOWN, 0x28},   {SDLK_DELETE, 0x2E},
+      {SDLK_PAGEUP, 0x21}, {SDLK_HOME, 0x24},  {SDLK_LCTRL, 0x11},  {SDLK_RSHIFT, 0x10},
+      {SDLK_KP_0, 0x60},   {SDLK_COMMA, 0xBC}, {SDLK_UNKNOWN, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(vk_from_sdl_keycode(c.sym), c.vk) << c.sym;
 }

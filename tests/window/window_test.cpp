@@ -64,10 +64,10 @@ TEST(Pacing, NextDeadline) {
   struct Case {
     double deadline, period, now, expected;
   } cases[] = {
-      {1000, 10, 1012, 1010},   // on time: advance one period
-      {1000, 10, 1109, 1010},   // 10.9 periods behind: still catching up
-      {1000, 10, 1110, 1110},   // 11 periods behind: restart from now
-      {1000, 10, 990, 990},     // clock went backwards: restart
+      {1000, 10, 1012, 1010},  // on time: advance one period
+      {1000, 10, 1109, 1010},  // 10.9 periods behind: still catching up
+      {1000, 10, 1110, 1110},  // 11 periods behind: restart from now
+      {1000, 10, 990, 990},    // clock went backwards: restart
       {1000, 1000.0 / 6, 1100, 1000 + 1000.0 / 6},
   };
   for (const Case& c : cases)

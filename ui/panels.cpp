@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "ui/dialogs.h"
 #include "ui/routes.h"
 #include "ui/ui.h"
 
@@ -110,4 +111,20 @@ void close_panel(int id) {
   }
   g_ui.focus = back;
   g_ui.previous_focus = kNoFocus;
+}
+
+// [SECTION] PANEL ROUTER
+// The floating panels by id. The about box is here; the left panel, the
+// search panel, the assistant and text panels answer when they exist.
+
+void panel_draw(int id) {
+  if (id == kPanelAbout) about_box_draw();
+}
+
+void panel_mouse(int id, int x, int y, bool pressed) {
+  if (id == kPanelAbout) about_box_mouse(x, y, pressed);
+}
+
+void panel_drag(int id, int dx, int dy, bool finished) {
+  if (id == kPanelAbout) about_box_drag(dx, dy, finished);
 }

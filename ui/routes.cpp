@@ -18,10 +18,8 @@ void node_item_command(int, int, int, int) {}
 int clipboard_paste_command() { return 15; }
 
 // [SECTION] Floating panels and the left panel: left panel, text panels,
-// explosion panels, search, assistant panels.
-void panel_draw(int) {}
-void panel_mouse(int, int, int, bool) {}
-void panel_drag(int, int, int, bool) {}
+// explosion panels, search, assistant panels. Drawing, presses and drags
+// go through the panel router in ui/panels.cpp.
 void panel_wheel(int, int, int, int) {}
 void panel_key(int, int) {}
 void panel_double_click(int, int, int) {}

@@ -138,3 +138,23 @@ TEST_F(DialogTest, AboutBoxDrawsItsBandAndCorners) {
     for (int x = 130; x < 330; ++x) text += (getpixel(x, y, g_app.canvas) & 0xFFFFFF) != band;
   EXPECT_GT(text, 100);
 }
+
+TEST_F(DialogTest, AboutBoxIsDrawnAndDraggedThroughTheMainWindow) {
+  uint32_t band = theme_colour(kColourBand, kThemeWhite) & 0xFFFFFF;
+  clearimage(g_app.canvas);
+  draw_frame();
+  int x = kW / 2, y = kH / 2 - 190 + 20;
+  EXPECT_NE(getpixel(x, y, g_app.canvas) & 0xFFFFFF, band) << "no box before the command";
+  run_command(102);
+  clearimage(g_app.canvas);
+  draw_frame();
+  EXPECT_EQ(getpixel(x, y, g_app.canvas) & 0xFFFFFF, band);
+  // A press on its band and a move drag it through the mouse step.
+  int left = g_about.left, top = g_about.top;
+  press(left + 100, top + 20);
+  move(left + 130, top + 60);
+  move(left + 160, top + 100);
+  release(left + 160, top + 100);
+  EXPECT_GT(g_about.left, left);
+  EXPECT_GT(g_about.top, top);
+}

@@ -13,6 +13,7 @@
 #include "app/workers.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
+#include "net/net.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "store/store.h"
@@ -128,16 +129,6 @@ void main_loop() {
   }
 }
 
-void shutdown(int run_state) {
-  hidewindow();
-  // It writes the document settings record and saves the current board.
-  mainboard_destroy();
-  if (run_state == kRunQuitAndUpdate) {
-    close_document_settings();
-    run_updater();
-  }
-}
-
 }  // namespace
 
 WindowPlacement place_window(int work_w, int work_h, int stored_w, int stored_h) {
@@ -217,6 +208,16 @@ int frame_step() {
   return -1;
 }
 
+void shell_shutdown(int run_state) {
+  hidewindow();
+  // It writes the document settings record and saves the current board.
+  mainboard_destroy();
+  if (run_state == kRunQuitAndUpdate) {
+    close_document_settings();
+    run_updater();
+  }
+}
+
 int run_program(int /*argc*/, char** /*argv*/) {
   // Steps 1-3: limits, arguments ignored, paths.
   app_state_reset();
@@ -236,7 +237,10 @@ int run_program(int /*argc*/, char** /*argv*/) {
   read_options();
   write_options();
   g_app.high_rate_option = option_on(kOptionHighRate);
-  // Steps 9-11: sockets need no start-up here; locks are static.
+  // Steps 9-11: sockets need no start-up and the locks are static; the
+  // asset download starts (silent, and nothing without an asset host).
+  net_global_init();
+  start_asset_worker();
   // Step 12: the start page, until a document is open; closing it ends.
   if (run_start_page() != 0) return 0;
   // Steps 13-15.
@@ -249,6 +253,6 @@ int run_program(int /*argc*/, char** /*argv*/) {
   // Step 17.
   main_loop();
   int rs = g_app.run_state;
-  shutdown(rs);
+  shell_shutdown(rs);
   return 0;
 }

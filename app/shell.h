@@ -32,6 +32,11 @@ void select_frame_rate(bool foreground, bool minimised);
 // Frame loop step 2.
 void update_foreground_rate(bool foreground);
 
+// Shutdown after the main loop: hides the window, destroys the main board,
+// and for kRunQuitAndUpdate closes the document settings file, starts
+// Update from the program directory and waits for it to end.
+void shell_shutdown(int run_state);
+
 // The whole program: startup, main loop, shutdown. Returns the exit code.
 int run_program(int argc, char** argv);
 

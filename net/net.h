@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <mutex>
 
+#include "store/records.h"
+
 // [SECTION] Sizes
 
 constexpr int kReceiveBufferSize = 8192;  // one request's receive buffer
@@ -22,8 +24,8 @@ constexpr int kReadStep = 2048;           // two reads of this size make a chunk
 constexpr int kChunkSize = 2 * kReadStep;
 // A converted UTF-8 chunk: twice its UTF-16 length plus one.
 constexpr int kConvertedCapacity = 2 * kChunkSize + 1;
-constexpr int kTitleCapacity = kChunkSize + 1;  // a title never spans two chunks
-constexpr int kTitleCut = 254;                  // longest title kept in an entry
+constexpr int kPageTitleCapacity = kChunkSize + 1;  // a title never spans two chunks
+constexpr int kTitleCut = 254;                      // longest title kept in an entry
 // A page read for its title stops here; titles live near the top, and an
 // endless stream must not hold its worker until the time-out.
 constexpr size_t kTitlePageLimit = 4u << 20;
@@ -33,15 +35,9 @@ constexpr int kMaxTitleJobs = 64;        // title fetches running at once
 constexpr int kAssetHostCapacity = 128;
 constexpr int kUrlCapacity = 512;
 
-// Web-link entry of a node's embedded-item table (516 bytes, little-endian).
-constexpr int kItemEntrySize = 516;
-constexpr int kItemTypeOffset = 0;
-constexpr int kItemTitleOffset = 4;
-constexpr int kItemAddressOffset = 260;
-constexpr int kItemTextCapacity = 256;
-constexpr uint32_t kItemWebLink = 0x1020;
-constexpr uint32_t kItemWebLinkWaiting = 0x1021;
-static_assert(kItemAddressOffset + kItemTextCapacity == kItemEntrySize);
+// Web-link entries of a node's embedded-item table: the layout is the node
+// record's (store/records.h): type word, title text, address text.
+static_assert(kItemSecondTextOffset + kItemTextSize == kNodeItemSize);
 
 // Time-out defaults (a value of 0 in g_net.timeouts selects these).
 constexpr int kDefaultConnectTimeoutMs = 10000;
@@ -111,7 +107,7 @@ extern std::mutex NetLock;
 void net_global_init();
 
 // Fetches the page and returns the length of the last complete title found
-// in any chunk, copied (GBK, NUL-terminated) into title (kTitleCapacity
+// in any chunk, copied (GBK, NUL-terminated) into title (kPageTitleCapacity
 // bytes); kFetchNoPage when the page cannot be opened, kFetchNoTitle when no
 // chunk holds both title markers.
 int fetch_page_title(const char* address, char* title);
@@ -133,7 +129,7 @@ struct TitleScan {
   char receive[kReceiveBufferSize];  // window of kChunkSize bytes plus NUL
   int filled;                        // bytes in the window
   char converted[kConvertedCapacity];
-  char title[kTitleCapacity];
+  char title[kPageTitleCapacity];
   int title_len;  // -1 until a chunk held a complete title
   size_t total;   // bytes fed so far
 };
@@ -158,7 +154,7 @@ int gbk_cut_length(const char* text, int len, int limit);
 // Starts fn(arg) on a detached thread (never joined). 0, or -1.
 int start_detached_thread(void* (*fn)(void*), void* arg);
 
-// Starts the title fetch for a web-link entry (type kItemWebLinkWaiting,
+// Starts the title fetch for a web-link entry (type kItemWebLinkPending,
 // address in its second text). The entry must stay valid until the worker
 // ends or forget_title_targets covers it. Returns 0, or -1 when no job slot
 // is free or no thread starts (the entry then has the failure title).

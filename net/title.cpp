@@ -81,7 +81,7 @@ void title_scan_chunk(TitleScan* scan, char* chunk, int len) {
   // not make the end lie in front of the start.
   int close = find_bytes(text + start, text_len - start, kTitleClose, kTitleCloseLen);
   if (close < 0) return;
-  if (close >= kTitleCapacity) close = kTitleCapacity - 1;
+  if (close >= kPageTitleCapacity) close = kPageTitleCapacity - 1;
   memcpy(scan->title, text + start, close);
   scan->title[close] = 0;
   replace_controls(scan->title, close);

@@ -38,8 +38,8 @@ void store_type_release(uint8_t* entry, uint32_t type) {
 
 // Copies the entry's address (second text; a damaged entry may lack its NUL).
 int copy_address(const uint8_t* entry, char* address) {
-  const char* src = reinterpret_cast<const char*>(entry + kItemAddressOffset);
-  int n = static_cast<int>(strnlen(src, kItemTextCapacity - 1));
+  const char* src = reinterpret_cast<const char*>(entry + kItemSecondTextOffset);
+  int n = static_cast<int>(strnlen(src, kItemTextSize - 1));
   memcpy(address, src, n);
   address[n] = 0;
   return n;
@@ -65,7 +65,7 @@ uint32_t web_link_type(const uint8_t* entry) {
 }
 
 void fill_web_link(uint8_t* entry, const char* title, int fetch_result) {
-  char address[kItemTextCapacity];
+  char address[kItemTextSize];
   int address_len = copy_address(entry, address);
   const char* text = kNoTitleText;
   int len = static_cast<int>(sizeof kNoTitleText - 1);
@@ -76,22 +76,22 @@ void fill_web_link(uint8_t* entry, const char* title, int fetch_result) {
     text = title;
     len = gbk_cut_length(title, fetch_result, kTitleCut);
   }
-  char* dest = reinterpret_cast<char*>(entry + kItemTitleOffset);
+  char* dest = reinterpret_cast<char*>(entry + kItemFirstTextOffset);
   memcpy(dest, text, len);
-  memset(dest + len, 0, kItemTextCapacity - len);
+  memset(dest + len, 0, kItemTextSize - len);
   store_type_release(entry, kItemWebLink);
 }
 
 void run_title_job(int slot) {
   TitleJob& job = g_net.title_jobs[slot];
-  char address[kItemTextCapacity];
+  char address[kItemTextSize];
   bool live;
   {
     std::lock_guard<std::mutex> hold(NetLock);
     live = job.entry != nullptr;
     if (live) copy_address(job.entry, address);
   }
-  char* title = new char[kTitleCapacity];
+  char* title = new char[kPageTitleCapacity];
   int result = live ? fetch_page_title(address, title) : kFetchNoPage;
   {
     // StoreLock first: a save on another thread sees the entry whole.

@@ -18,18 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   title_scan_finish(scan);
 
   if (scan->title_len >= 0) {
-    assert(scan->title_len < kTitleCapacity);
+    assert(scan->title_len < kPageTitleCapacity);
     assert(static_cast<int>(strlen(scan->title)) == scan->title_len);
     for (int i = 0; i < scan->title_len; i++)
       assert(static_cast<unsigned char>(scan->title[i]) >= 32);
     int cut = gbk_cut_length(scan->title, scan->title_len, kTitleCut);
     assert(cut <= kTitleCut && cut <= scan->title_len);
 
-    alignas(4) uint8_t entry[kItemEntrySize] = {};
-    memcpy(entry + kItemAddressOffset, "http://a", 8);
+    alignas(4) uint8_t entry[kNodeItemSize] = {};
+    memcpy(entry + kItemSecondTextOffset, "http://a", 8);
     fill_web_link(entry, scan->title, scan->title_len);
     assert(web_link_type(entry) == kItemWebLink);
-    assert(entry[kItemTitleOffset + kTitleCut] == 0);
+    assert(entry[kItemFirstTextOffset + kTitleCut] == 0);
   }
   // The charset rule alone, on the raw bytes as one chunk.
   int len = size < static_cast<size_t>(kChunkSize) ? static_cast<int>(size) : kChunkSize;

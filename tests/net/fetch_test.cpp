@@ -55,7 +55,7 @@ int closed_port() {
 }
 
 struct Entry {
-  alignas(4) uint8_t bytes[kItemEntrySize] = {};
+  alignas(4) uint8_t bytes[kNodeItemSize] = {};
   explicit Entry(const std::string& address) {
     bytes[0] = 0x21;
     bytes[1] = 0x10;
@@ -214,13 +214,13 @@ TEST_F(NetTest, ForgottenTargetIsNotWritten) {
   ASSERT_TRUE(wait_for([&] { return server_.requests() == 1; }, 10000));
   forget_title_targets(record.get(), sizeof *record);
   ASSERT_TRUE(wait_for([&] { return g_net.titles_finished.load() > before; }, 10000));
-  EXPECT_EQ(web_link_type(record->bytes), kItemWebLinkWaiting);
+  EXPECT_EQ(web_link_type(record->bytes), kItemWebLinkPending);
   EXPECT_EQ(record->title(), "waiting");
 }
 
 TEST_F(NetTest, RequestsAskTheServerNotACache) {
   server_.serve("/h", {http_reply("<title>h</title>")});
-  char title[kTitleCapacity];
+  char title[kPageTitleCapacity];
   ASSERT_EQ(fetch_page_title(server_.url("/h").c_str(), title), 1);
   ASSERT_EQ(server_.heads().size(), 1u);
   const std::string head = server_.heads()[0];
@@ -232,7 +232,7 @@ TEST_F(NetTest, RequestsAskTheServerNotACache) {
 TEST_F(NetTest, RedirectIsFollowed) {
   server_.serve("/old", {http_reply("", "301 Moved Permanently", "Location: /new\r\n")});
   server_.serve("/new", {http_reply("<title>moved here</title>")});
-  char title[kTitleCapacity];
+  char title[kPageTitleCapacity];
   ASSERT_EQ(fetch_page_title(server_.url("/old").c_str(), title), 10);
   EXPECT_STREQ(title, "moved here");
 }
@@ -254,7 +254,7 @@ TEST_F(NetTest, HostilePagesGiveNoTitleAndNoCrash) {
   for (const auto& [name, body] : pages) {
     std::string p = std::string("/") + std::to_string(server_.requests());
     server_.serve(p, {http_reply(body)});
-    char title[kTitleCapacity];
+    char title[kPageTitleCapacity];
     EXPECT_EQ(fetch_page_title(server_.url(p).c_str(), title), kFetchNoTitle) << name;
   }
 }
@@ -263,7 +263,7 @@ TEST_F(NetTest, EndlessPageStopsAtThePageLimit) {
   g_net.timeouts.title_ms = 60000;
   g_net.timeouts.stall_s = 60;
   server_.serve("/endless", {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", ReplyMode::kEndless});
-  char title[kTitleCapacity];
+  char title[kPageTitleCapacity];
   double start = now_ms();
   EXPECT_EQ(fetch_page_title(server_.url("/endless").c_str(), title), kFetchNoTitle);
   EXPECT_LT(now_ms() - start, 30000);

@@ -165,7 +165,7 @@ TEST(GbkCut, NeverEndsInsideACharacter) {
 // A web-link entry as the node record holds it: type at 0, title at 4,
 // address at 260, 516 bytes.
 struct Entry {
-  alignas(4) uint8_t bytes[kItemEntrySize];
+  alignas(4) uint8_t bytes[kNodeItemSize];
   explicit Entry(const std::string& address) {
     memset(bytes, 0, sizeof bytes);
     bytes[0] = 0x21;
@@ -221,9 +221,9 @@ TEST(FillWebLink, AddressWithoutTerminatorIsCutTo254) {
 TEST(FillWebLink, FailureTextBytesAreTheGbkLiteral) { EXPECT_STREQ(kNoTitleText, "没有取到标题"); }
 
 TEST(FillWebLink, UnalignedEntryStillGetsItsTypeWord) {
-  alignas(4) uint8_t record[kItemEntrySize + 1] = {};
+  alignas(4) uint8_t record[kNodeItemSize + 1] = {};
   uint8_t* entry = record + 1;
-  memcpy(entry + kItemAddressOffset, "http://a", 8);
+  memcpy(entry + kItemSecondTextOffset, "http://a", 8);
   fill_web_link(entry, "t", 1);
   EXPECT_EQ(web_link_type(entry), kItemWebLink);
   EXPECT_EQ(entry[0], 0x20);

@@ -4,6 +4,7 @@
 // every loop is bounded by that box, whatever the coordinates.
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "gfx/gfx.h"
 #include "gfx/raster.h"
@@ -237,18 +238,15 @@ void textalign(int horizontal, int vertical, IMAGE* image) {
 
 // [SECTION] PRIMITIVES
 
+// Rectangles may come with their corners in any order.
+static void normalise_rect(int* left, int* top, int* right, int* bottom) {
+  if (*right < *left) std::swap(*left, *right);
+  if (*bottom < *top) std::swap(*top, *bottom);
+}
+
 void fillbox(int left, int top, int right, int bottom, IMAGE* image) {
   if (!(image = checked(image, "IMAGE::fillbox"))) return;
-  if (right < left) {
-    int t = left;
-    left = right;
-    right = t;
-  }
-  if (bottom < top) {
-    int t = top;
-    top = bottom;
-    bottom = t;
-  }
+  normalise_rect(&left, &top, &right, &bottom);
   Box b = drawable_box(image);
   long long x0 = origin_x(image, left), y0 = origin_y(image, top);
   long long x1 = origin_x(image, right), y1 = origin_y(image, bottom);
@@ -272,16 +270,7 @@ void fillbox(int left, int top, int right, int bottom, IMAGE* image) {
 
 void framebox(int left, int top, int right, int bottom, IMAGE* image) {
   if (!(image = checked(image, "IMAGE::framebox"))) return;
-  if (right < left) {
-    int t = left;
-    left = right;
-    right = t;
-  }
-  if (bottom < top) {
-    int t = top;
-    top = bottom;
-    bottom = t;
-  }
+  normalise_rect(&left, &top, &right, &bottom);
   if (right == left || bottom == top) return;
   Pen pen = make_pen(image);
   long long x0 = origin_x(image, left), y0 = origin_y(image, top);

@@ -56,7 +56,9 @@ constexpr int kCanvasLeft = 8, kCanvasTop = 13;
 constexpr int kCanvasWidthLoss = 28, kCanvasHeightLoss = 10;
 constexpr int kScrollBarWidth = 10, kScrollBarTop = 3;
 constexpr int kMinThumbLength = 16;
-constexpr int kNodeBodyInset = 6;  // node bodies draw text 6 px in from left and top
+constexpr int kNodeBodyInset = 6;   // node bodies draw text 6 px in from left and top
+constexpr int kCaretWidth = 2;      // the caret: two 1-px lines side by side
+constexpr int kMaxFontHeight = 50;  // the tallest size code
 
 // Colours (WHITE theme).
 constexpr uint32_t kAreaBackground = 0xFFF9FAFB;
@@ -194,6 +196,11 @@ struct TextArea {
 
   IMAGE* frame;   // width x height: background, scroll bar, the canvas copied in
   IMAGE* canvas;  // canvas_width x canvas_height: the text
+  // Where the last drawing put the caret on the canvas and the pixels it
+  // covered (textarea_draw); put back when the area loses the keyboard, so
+  // an owner that copies an unchanged frame shows no caret there.
+  int caret_drawn_x, caret_drawn_y, caret_drawn_h;  // h 0: none on the canvas
+  uint32_t under_caret[kCaretWidth * kMaxFontHeight];
   char placeholder[kPlaceholderCapacity];
   char label[kLabelCapacity];
 

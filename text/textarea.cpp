@@ -535,17 +535,21 @@ void textarea_resize(TextArea* a, int width, int height) {
 }
 
 void textarea_focus(TextArea* a, int origin_x, int origin_y) {
+  TextArea* previous = g_text.focused;
   if (!a) {
     if (g_text.focused) window_text_input(false);
     g_text.focused = nullptr;
-    return;
+  } else {
+    g_text.focused = a;
+    g_text.focus_origin_x = origin_x;
+    g_text.focus_origin_y = origin_y;
+    g_text.ime_w = g_text.ime_h = -1;  // force the rectangle out
+    window_text_input(true);
+    update_ime(a);
   }
-  g_text.focused = a;
-  g_text.focus_origin_x = origin_x;
-  g_text.focus_origin_y = origin_y;
-  g_text.ime_w = g_text.ime_h = -1;  // force the rectangle out
-  window_text_input(true);
-  update_ime(a);
+  // Owners such as the board copy an unchanged area's last picture: the
+  // area that lost the keyboard must not keep its caret in it.
+  if (previous && previous != a) erase_caret(previous);
 }
 
 double textarea_count(const TextArea* a) { return a ? (a->length - kPaddingLineFeeds) * 0.5 : 0.0; }

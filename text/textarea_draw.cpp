@@ -38,13 +38,28 @@ void draw_line_text(TextArea* a, int index, int y) {
 }
 
 void draw_caret(TextArea* a) {
+  a->caret_drawn_h = 0;  // the canvas was just filled anew
   if (g_text.focused != a || !g_text.caret_phase) return;
   int row = a->lines[a->caret_line].row - a->top_row;
   if (row < 0 || row >= a->visible_rows + 1) return;
   int x = a->text_inset + a->caret_column * a->char_width;
   int y = a->text_inset + row * a->line_height;
+  int h = a->font_height < kMaxFontHeight ? a->font_height : kMaxFontHeight;
+  if (y + h > a->canvas_height) h = a->canvas_height - y;
+  if (h <= 0 || x < 0 || x + kCaretWidth > a->canvas_width) return;
+  for (int j = 0; j < h; j++)
+    for (int i = 0; i < kCaretWidth; i++)
+      a->under_caret[j * kCaretWidth + i] = getpixel(x + i, y + j, a->canvas);
+  a->caret_drawn_x = x, a->caret_drawn_y = y, a->caret_drawn_h = h;
   fillcolor(kTextColour, a->canvas);
-  fillbox(x, y, x + 2, y + a->font_height, a->canvas);
+  fillbox(x, y, x + kCaretWidth, y + h, a->canvas);
+}
+
+void copy_canvas_to_frame(TextArea* a) {
+  IMAGE* previous = g_gfx.target;
+  drawto(a->frame);
+  putimage(kCanvasLeft, kCanvasTop, a->canvas);
+  drawto(previous);
 }
 
 void draw_scroll_bar(TextArea* a) {
@@ -92,9 +107,16 @@ void textarea_draw(TextArea* a) {
   }
   draw_caret(a);
   draw_scroll_bar(a);
-  IMAGE* previous = g_gfx.target;
-  drawto(a->frame);
-  putimage(kCanvasLeft, kCanvasTop, c);
-  drawto(previous);
+  copy_canvas_to_frame(a);
   a->last_visible_line = last;
+}
+
+void erase_caret(TextArea* a) {
+  if (!a || !a->canvas || !a->frame || a->caret_drawn_h <= 0) return;
+  for (int j = 0; j < a->caret_drawn_h; j++)
+    for (int i = 0; i < kCaretWidth; i++)
+      setpixel(a->caret_drawn_x + i, a->caret_drawn_y + j, a->under_caret[j * kCaretWidth + i],
+               a->canvas);
+  a->caret_drawn_h = 0;
+  copy_canvas_to_frame(a);
 }

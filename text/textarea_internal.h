@@ -42,6 +42,9 @@ int replace_bytes(TextArea* a, int at, int remove, const char* insert, int inser
 void mark_changed(TextArea* a);
 void refresh_selection(TextArea* a);
 void update_ime(TextArea* a);
+// Takes the caret off the canvas and the frame without reading the text
+// (the owner may have let go of it by then).
+void erase_caret(TextArea* a);
 
 // Undo (node bodies).
 void take_snapshot(TextArea* a);

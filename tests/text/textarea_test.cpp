@@ -772,6 +772,46 @@ TEST_F(TextAreaTest, CaretIsDrawnOnlyInTheFocusedAreaWhileTheBlinkIsOn) {
   EXPECT_EQ(caret_pixel(), kAreaBackground & 0xFFFFFF) << "blink off";
 }
 
+TEST_F(TextAreaTest, AreaThatLosesTheFocusDropsItsCaretWithoutAnotherDraw) {
+  // The board redraws a card's body only when it changed and copies its
+  // frame otherwise: the frame must lose the caret with the focus, and
+  // without reading the text, which its owner may have let go of by then.
+  auto frame_pixels = [](const TextArea* t) {
+    std::vector<uint32_t> v;
+    for (int y = 0; y < t->height; y++)
+      for (int x = 0; x < t->width; x++) v.push_back(getpixel(x, y, t->frame) & 0xFFFFFF);
+    return v;
+  };
+  TextArea* a = make("abc\ndef");
+  TextArea* b = make("xyz");
+  press(a, {kR});  // the caret stands over the "b": it covers text pixels
+  textarea_draw(a);
+  const std::vector<uint32_t> unfocused = frame_pixels(a);
+  const std::string text(a->text, a->length);
+  g_text.caret_phase = 1;
+  struct Case {
+    const char* name;
+    TextArea* next;
+  };
+  for (const Case& c :
+       {Case{"focus moved to another area", b}, Case{"focus taken away", nullptr}}) {
+    memcpy(a->text, text.data(), text.size());
+    textarea_focus(a, 0, 0);
+    textarea_draw(a);
+    ASSERT_NE(frame_pixels(a), unfocused) << c.name << ": no caret drawn";
+    memset(a->text, 'W', text.size());  // a redraw would show this
+    textarea_focus(c.next, 0, 0);
+    EXPECT_EQ(frame_pixels(a), unfocused) << c.name;
+  }
+  memcpy(a->text, text.data(), text.size());
+  // Focusing the focused area again keeps its caret.
+  textarea_focus(b, 0, 0);
+  textarea_draw(b);
+  const std::vector<uint32_t> with_caret = frame_pixels(b);
+  textarea_focus(b, 0, 0);
+  EXPECT_EQ(frame_pixels(b), with_caret);
+}
+
 TEST_F(TextAreaTest, SelectionAndScrollBarAreDrawn) {
   auto count = [](IMAGE* im, uint32_t colour) {
     int n = 0;

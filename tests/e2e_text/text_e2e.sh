@@ -208,7 +208,6 @@ drag 800 420 $((800 + note2_dx)) 420
 xdotool type --delay 40 "z"
 body2_has_z() { (($(cells_ink 0 0 1 $note2_dx) > 5)) && (($(body_ink) == 0)); }
 await 10 t2_second_note body2_has_z || fail "typing did not go to the second note alone"
-ink2=$(cells_ink 0 0 1 $note2_dx)
 
 click_at $((canvas_x + 100)) $((canvas_y + 60))
 type_text "Hello Brevix 你好世界"
@@ -218,9 +217,9 @@ first_line_typed() { (($(cells_ink 0 13 21) > 60 && $(cells_ink 0 21 39) == 0 &&
 await 15 t3_first_line first_line_typed || fail "the first line is not in the first body"
 # The view's top: that line first, a full wrapped row below it.
 first_line_typed_top() { (($(cells_ink 0 13 21) > 60 && $(cells_ink 0 22 39) == 0 && $(cells_ink 1 35 39) > 10)); }
-# The second note keeps its "z" and lost its caret.
-(($(cells_ink 0 0 1 $note2_dx) == ink2 && $(cells_ink 0 1 39 $note2_dx) == 0)) ||
-  fail "the second note's body changed"
+# The second note keeps its "z", nothing else, and no caret beside it.
+z_ink=$(cells_ink 0 0 1 $note2_dx)
+((z_ink > 5 && $(body_ink $note2_dx) == z_ink)) || fail "the second note's body changed"
 
 # 2. Wrapping: one long line without line feeds fills three rows.
 long="the quick brown fox jumps over the lazy dog 0123456789 "

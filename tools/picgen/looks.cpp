@@ -519,29 +519,36 @@ IMAGE* wallpaper(const Ctx& c) {
   set_matte(top);
   paint_disc(im, 330, 120, 150, mix(top, 0x1E84D2, 0.10));
   paint_disc(im, 60, 560, 190, mix(bottom, 0x1E84D2, 0.08));
-  // A small board of cards and links: what the program is for.
+  // A small board of cards and links, what the program is for, kept above
+  // the recent list so the list's rows sit on a plain ground.
+  constexpr double kScale = 0.5, kLeft = 215, kTop = 22;
   struct Card {
     double x, y, w, h;
     uint32_t mark;
   };
-  const Card cards[] = {{70, 250, 120, 70, 0x2EBD63},
-                        {230, 300, 120, 70, 0xE8B923},
-                        {110, 410, 120, 70, 0x1E84D2},
-                        {250, 470, 110, 64, 0xE0464E}};
+  const Card drawn[] = {{0, 0, 120, 70, 0x2EBD63},
+                        {160, 50, 120, 70, 0xE8B923},
+                        {40, 160, 120, 70, 0x1E84D2},
+                        {180, 220, 110, 64, 0xE0464E}};
+  Card cards[4];
+  for (int i = 0; i < 4; ++i)
+    cards[i] = {kLeft + drawn[i].x * kScale, kTop + drawn[i].y * kScale, drawn[i].w * kScale,
+                drawn[i].h * kScale, drawn[i].mark};
   const int links[][2] = {{0, 1}, {0, 2}, {2, 3}, {1, 3}};
   for (const auto& l : links) {
     const Card& a = cards[l[0]];
     const Card& b = cards[l[1]];
-    paint_line(im, a.x + a.w / 2, a.y + a.h / 2, b.x + b.w / 2, b.y + b.h / 2, 2, 0x9FB3C2);
+    paint_line(im, a.x + a.w / 2, a.y + a.h / 2, b.x + b.w / 2, b.y + b.h / 2, 1.5, 0x9FB3C2);
   }
   for (const Card& k : cards) {
-    paint_round_rect(im, k.x + 3, k.y + 4, k.w, k.h, 8, 0xB9C7D2);
-    paint_round_rect(im, k.x, k.y, k.w, k.h, 8, 0xFBFCFD);
-    paint_round_rect(im, k.x, k.y, k.w, 22, 8, mix(0xFBFCFD, k.mark, 0.18));
-    paint_round_rect(im, k.x, k.y + 14, k.w, 8, 0, mix(0xFBFCFD, k.mark, 0.18));
-    paint_disc(im, k.x + 12, k.y + 11, 4, k.mark);
+    uint32_t band = mix(0xFBFCFD, k.mark, 0.18);
+    paint_round_rect(im, k.x + 2, k.y + 2, k.w, k.h, 5, 0xB9C7D2);
+    paint_round_rect(im, k.x, k.y, k.w, k.h, 5, 0xFBFCFD);
+    paint_round_rect(im, k.x, k.y, k.w, 11, 5, band);
+    paint_round_rect(im, k.x, k.y + 7, k.w, 4, 0, band);
+    paint_disc(im, k.x + 6, k.y + 5.5, 2.5, k.mark);
     for (int i = 0; i < 3; ++i)
-      paint_round_rect(im, k.x + 10, k.y + 32 + 10 * i, k.w - 20 - 18 * (i == 2), 4, 2, 0xD5DEE5);
+      paint_round_rect(im, k.x + 5, k.y + 16 + 5 * i, k.w - 10 - 9 * (i == 2), 2, 1, 0xD5DEE5);
   }
   return im;
 }

@@ -1,5 +1,9 @@
 # Shared helpers for the end-to-end tests: a private Xvfb display, pixel
 # reads from screenshots. Sourced by the test scripts.
+
+# Leaks inside the system's X and D-Bus libraries are not ours.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+
 start_xvfb() {
   local w=${1:-1920} h=${2:-1080}
   exec 9< <(Xvfb -displayfd 1 -screen 0 "${w}x${h}x24" -nolisten tcp -noreset 2>/dev/null & echo "PID $!"; wait)

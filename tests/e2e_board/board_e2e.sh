@@ -12,8 +12,6 @@ here=$(dirname "$0")
 source "$here/../e2e/xvfb_lib.sh"
 start_xvfb 1920 1080
 "$xclose" -intern _MOTIF_WM_HINTS
-# Leaks inside the system's X and D-Bus libraries are not ours.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
 # Every character the test types is bound to a spare keycode once, before
 # the program starts, so no binding races with the client's key lookup.

@@ -9,7 +9,6 @@ xclose=$(realpath "$2")
 out=${3:-$(mktemp -d)}
 here=$(dirname "$0")
 source "$here/../e2e/xvfb_lib.sh"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 start_xvfb 1920 1080
 "$xclose" -intern _MOTIF_WM_HINTS
 

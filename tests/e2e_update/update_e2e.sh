@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# End to end: the real Update program in a program directory with config.cfg
+# (product 6 at 3.3.300) and a dummy Brevix. Services of the test's own on
+# 127.0.0.1 offer 3.3.301 with a package made by brevix-pack. Update shows
+# its captioned 500 x 200 window centred on the screen, fills the bar,
+# replaces Brevix with the package's content (executable), records 3.3.301
+# in config.cfg, keeps the window open and exits with 0 when it is closed.
+set -euo pipefail
+update=$(realpath "$1")
+pack=$(realpath "$2")
+config_tool=$(realpath "$3")
+xclose=$(realpath "$4")
+out=${5:-$(mktemp -d)}
+here=$(dirname "$(realpath "$0")")
+source "$here/../e2e/xvfb_lib.sh"
+start_xvfb 1920 1080
+
+dir=$(mktemp -d)
+cp "$update" "$dir/Update"
+"$config_tool" write "$dir/config.cfg" 6 3 3 300
+printf '#!/bin/sh\necho old build\n' >"$dir/Brevix"
+chmod 644 "$dir/Brevix"
+{
+  printf '#!/bin/sh\necho new build 3.3.301\n'
+  for i in $(seq 1 60); do printf '# line %02d of the new build, to give the package some length\n' "$i"; done
+} >"$out/new-Brevix"
+"$pack" pack "$out/new-Brevix" "$out/package.BIN"
+
+log="$out/services.log"
+: >"$log"
+rm -f "$out/ports"
+python3 "$here/fake_services.py" "$out/package.BIN" "$out/ports" "$log" &
+services=$!
+trap 'kill $services 2>/dev/null || true; kill $XVFB_PID 2>/dev/null || true' EXIT
+for ((i = 0; i < 100; i++)); do [[ -s "$out/ports" ]] && break; sleep 0.1; done
+read -r version_port package_port <"$out/ports" || fail "services did not start"
+
+(cd "$dir" && BREVIX_VERSION_HOST=127.0.0.1 BREVIX_VERSION_PORT=$version_port \
+  BREVIX_PACKAGE_HOST=127.0.0.1 BREVIX_PACKAGE_PORT=$package_port exec ./Update) &
+pid=$!
+# SDL stores the title as UTF8_STRING, which xdotool's --name does not
+# read: find the window by process, then check its caption.
+wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" | head -1) || true
+[[ -n "$wid" ]] || fail "no window"
+[[ $(xprop -id "$wid" _NET_WM_NAME) == '_NET_WM_NAME(UTF8_STRING) = "Update..."' ]] ||
+  fail "caption: $(xprop -id "$wid" _NET_WM_NAME)"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[[ "$WIDTH x $HEIGHT" == "500 x 200" ]] || fail "window size $WIDTH x $HEIGHT"
+[[ "$X,$Y" == "710,440" ]] || fail "window position $X,$Y, not centred"
+
+# The new version is recorded last, after the executable was replaced.
+for ((i = 0; i < 300; i++)); do
+  [[ "$("$config_tool" read "$dir/config.cfg")" == "6 3.3.301 "* ]] && break
+  sleep 0.1
+done
+[[ "$("$config_tool" read "$dir/config.cfg")" == "6 3.3.301 "* ]] || fail "config.cfg: $("$config_tool" read "$dir/config.cfg")"
+cmp "$dir/Brevix" "$out/new-Brevix" || fail "Brevix is not the package's content"
+[[ -x "$dir/Brevix" ]] || fail "new Brevix is not executable"
+[[ "$("$dir/Brevix")" == "new build 3.3.301" ]] || fail "new Brevix does not run"
+[[ ! -e "$dir/bin" && ! -e "$dir/3.3.301.BIN" && ! -e "$dir/Brevix.new" ]] || fail "left-overs: $(ls "$dir")"
+
+# The window: full bar over the track, percentage and status text.
+shot="$out/update.png"
+for ((i = 0; i < 50; i++)); do
+  import -window root "$shot"
+  [[ $(pixel_at "$shot" $((X + 429)) $((Y + 149))) == "0,168,0" ]] && break
+  sleep 0.2
+done
+cp "$shot" /tmp/update-shot.png
+[[ $(pixel_at "$shot" $((X + 30)) $((Y + 120))) == "0,168,0" ]] || fail "bar start $(pixel_at "$shot" $((X + 30)) $((Y + 120)))"
+[[ $(pixel_at "$shot" $((X + 429)) $((Y + 149))) == "0,168,0" ]] || fail "bar end $(pixel_at "$shot" $((X + 429)) $((Y + 149)))"
+[[ $(pixel_at "$shot" $((X + 430)) $((Y + 135))) == "21,21,21" ]] || fail "past the bar $(pixel_at "$shot" $((X + 430)) $((Y + 135)))"
+[[ $(count_colour "$shot" $((X + 30)) $((Y + 120)) 400 30 0 168 0) -eq 12000 ]] || fail "bar is not 400 x 30"
+# Text is anti-aliased: count the pixels that are not background.
+[[ $(count_colour "$shot" $((X + 440)) $((Y + 120)) 60 25 21 21 21) -lt 1450 ]] || fail "no percentage text"
+[[ $(count_colour "$shot" $((X + 30)) $((Y + 40)) 300 30 21 21 21) -lt 8900 ]] || fail "no status text"
+convert "$shot" -crop "500x200+$X+$Y" +repage "$out/update-window.png"
+
+grep -q '^hello 8201 product 6 tag update$' "$log" || fail "hello: $(cat "$log")"
+grep -q '^request 8208 corvale/3/3.301.BIN$' "$log" || fail "request: $(cat "$log")"
+for ((i = 0; i < 30; i++)); do grep -q '^keepalive' "$log" && break; sleep 0.1; done
+grep -q '^keepalive' "$log" || fail "no keep-alive"
+
+# The window stays until it is closed; then Update ends with 0.
+kill -0 "$pid" || fail "Update ended before its window was closed"
+"$xclose" "$wid"
+code=0
+wait "$pid" || code=$?
+[[ $code -eq 0 ]] || fail "exit code $code"
+echo "ok: screenshot $shot"

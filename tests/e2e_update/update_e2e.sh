@@ -81,10 +81,22 @@ grep -q '^request 8208 corvale/3/3.301.BIN$' "$log" || fail "request: $(cat "$lo
 for ((i = 0; i < 30; i++)); do grep -q '^keepalive' "$log" && break; sleep 0.1; done
 grep -q '^keepalive' "$log" || fail "no keep-alive"
 
-# The window stays until it is closed; then Update ends with 0.
+# The window stays until it is closed. A second copy meanwhile ends at
+# once with 0 and opens no window.
 kill -0 "$pid" || fail "Update ended before its window was closed"
+code=0
+(cd "$dir" && timeout 20 ./Update) || code=$?
+[[ $code -eq 0 ]] || fail "second copy: exit code $code"
+[[ $(xdotool search --onlyvisible --class Update | wc -l) -eq 1 ]] || fail "a second window"
 "$xclose" "$wid"
 code=0
 wait "$pid" || code=$?
 [[ $code -eq 0 ]] || fail "exit code $code"
+# Without config.cfg there is nothing to update: exit 0, no window.
+bare=$(mktemp -d)
+cp "$update" "$bare/Update"
+code=0
+(cd "$bare" && timeout 20 ./Update) || code=$?
+[[ $code -eq 0 ]] || fail "without config.cfg: exit code $code"
+[[ -z "$(ls -A "$bare" | grep -v '^Update$')" ]] || fail "files made without config.cfg: $(ls "$bare")"
 echo "ok: screenshot $shot"

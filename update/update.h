@@ -9,13 +9,13 @@
 // SocketLock guards sends on the version connection. Everything else in the
 // record is set up before the worker starts, or atomic.
 //
-// Start reading at update/main.cpp; the threads are in update/worker.cpp.
+// Start reading at run_update in update/program.cpp; the threads are in
+// update/worker.cpp.
 //
-// Service hosts and ports are build settings (CMake cache variables
-// BREVIX_VERSION_HOST, BREVIX_PACKAGE_HOST, BREVIX_ECHO_PAGE_1..3). The
-// environment variables BREVIX_VERSION_HOST, BREVIX_VERSION_PORT,
-// BREVIX_PACKAGE_HOST and BREVIX_PACKAGE_PORT, when set, take their place:
-// that is how a build is pointed at a test service.
+// Service hosts and echo pages are build settings (CMake cache variables
+// BREVIX_VERSION_HOST, BREVIX_PACKAGE_HOST, BREVIX_ECHO_PAGE_1..3); the
+// program reads no environment and no command line. Tests point the same
+// entry at services of their own through run_update's endpoints.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -159,10 +159,14 @@ extern std::mutex UpdateLock;
 extern std::mutex SocketLock;
 
 // Clears the record: state checking, status connecting, sockets -1,
-// endpoints from the build settings (no environment).
+// endpoints from the build settings.
 void update_reset();
-// Overrides the endpoints from the BREVIX_* environment variables.
-void update_endpoints_from_environment();
+
+// The whole program: second-copy check, machine fields, configuration
+// record, window and worker until the user closes the window. Returns the
+// exit status (always 0). `endpoints` replaces the build settings when not
+// null.
+int run_update(const UpdateEndpoints* endpoints);
 
 // [SECTION] Machine and client record (update/record.cpp, update/machine.cpp)
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# End to end: the real Update program in a program directory with config.cfg
+# End to end: the Update program in a program directory with config.cfg
 # (product 6 at 3.3.300) and a dummy Brevix. Services of the test's own on
-# 127.0.0.1 offer 3.3.301 with a package made by brevix-pack. Update shows
-# its captioned 500 x 200 window centred on the screen, fills the bar,
-# replaces Brevix with the package's content (executable), records 3.3.301
-# in config.cfg, keeps the window open and exits with 0 when it is closed.
+# 127.0.0.1 (given to the test build of Update on its command line) offer
+# 3.3.301 with a package made by brevix-pack. Update shows its captioned
+# 500 x 200 window centred on the screen, fills the bar, replaces Brevix with
+# the package's content (executable), records 3.3.301 in config.cfg, keeps
+# the window open and exits with 0 when it is closed.
 set -euo pipefail
 update=$(realpath "$1")
 pack=$(realpath "$2")
@@ -35,8 +36,8 @@ trap 'kill $services 2>/dev/null || true; kill $XVFB_PID 2>/dev/null || true' EX
 for ((i = 0; i < 100; i++)); do [[ -s "$out/ports" ]] && break; sleep 0.1; done
 read -r version_port package_port <"$out/ports" || fail "services did not start"
 
-(cd "$dir" && BREVIX_VERSION_HOST=127.0.0.1 BREVIX_VERSION_PORT=$version_port \
-  BREVIX_PACKAGE_HOST=127.0.0.1 BREVIX_PACKAGE_PORT=$package_port exec ./Update) &
+services_at=(127.0.0.1 "$version_port" "$package_port")
+(cd "$dir" && exec ./Update "${services_at[@]}") &
 pid=$!
 # SDL stores the title as UTF8_STRING, which xdotool's --name does not
 # read: find the window by process, then check its caption.
@@ -85,7 +86,7 @@ grep -q '^keepalive' "$log" || fail "no keep-alive"
 # once with 0 and opens no window.
 kill -0 "$pid" || fail "Update ended before its window was closed"
 code=0
-(cd "$dir" && timeout 20 ./Update) || code=$?
+(cd "$dir" && timeout 20 ./Update "${services_at[@]}") || code=$?
 [[ $code -eq 0 ]] || fail "second copy: exit code $code"
 [[ $(xdotool search --onlyvisible --class Update | wc -l) -eq 1 ]] || fail "a second window"
 "$xclose" "$wid"
@@ -96,7 +97,7 @@ wait "$pid" || code=$?
 bare=$(mktemp -d)
 cp "$update" "$bare/Update"
 code=0
-(cd "$bare" && timeout 20 ./Update) || code=$?
+(cd "$bare" && timeout 20 ./Update "${services_at[@]}") || code=$?
 [[ $code -eq 0 ]] || fail "without config.cfg: exit code $code"
 [[ -z "$(ls -A "$bare" | grep -v '^Update$')" ]] || fail "files made without config.cfg: $(ls "$bare")"
 echo "ok: screenshot $shot"

@@ -67,7 +67,6 @@ for ((i = 0; i < 50; i++)); do
   [[ $(pixel_at "$shot" $((X + 429)) $((Y + 149))) == "0,168,0" ]] && break
   sleep 0.2
 done
-cp "$shot" /tmp/update-shot.png
 [[ $(pixel_at "$shot" $((X + 30)) $((Y + 120))) == "0,168,0" ]] || fail "bar start $(pixel_at "$shot" $((X + 30)) $((Y + 120)))"
 [[ $(pixel_at "$shot" $((X + 429)) $((Y + 149))) == "0,168,0" ]] || fail "bar end $(pixel_at "$shot" $((X + 429)) $((Y + 149)))"
 [[ $(pixel_at "$shot" $((X + 430)) $((Y + 135))) == "21,21,21" ]] || fail "past the bar $(pixel_at "$shot" $((X + 430)) $((Y + 135)))"

@@ -301,7 +301,7 @@ int run_installation() {
     set_status(kStatusUpdateError);
     return -1;
   }
-  // Fails while the old executable still runs; the next update removes it first.
+  // If this fails the backup stays; the next update removes it first.
   remove(paths.backup);
   save_new_version();
   g_update.state = kStateFinished;

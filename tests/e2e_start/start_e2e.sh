@@ -96,6 +96,10 @@ wait_title "$WID_a" notes
 wait_opened a
 [[ $(stat -c %s "$base/workspace/notes.qdx") -eq 2232 ]] || fail "document file size"
 [[ -f "$base/workspace/notes/0/frame/root.frame" ]] || fail "no root index in the workspace"
+# Section files sit beside the root index, named by their stamp.
+section_files() { find "$base/workspace/notes/0/frame" -maxdepth 1 -type f -regextype egrep \
+  -regex '.*/[0-9]{4}_[0-9]{2}_[0-9]{2}_[0-9]{6}_[0-9A-F]{8}' | wc -l; }
+[[ $(section_files) -eq 1 ]] || fail "a fresh workspace has $(section_files) sections, not 1"
 "$xclose" "$WID_a"
 finish "$PID_a"
 
@@ -114,6 +118,8 @@ shot hovered
 page_click 150 255
 wait_title "$WID_b" notes
 wait_opened b
+# The second opening adds the two standard sections.
+[[ $(section_files) -eq 3 ]] || fail "$(section_files) sections after the second opening, not 3"
 
 # 6. A second running copy shows the lock and refuses the document.
 start "$base" c

@@ -86,3 +86,34 @@ create_document() {
   wait_window_size "$1" 1800 950
   sleep 0.5
 }
+
+# start_brevix NAME: starts "$brevix" in the base directory "$base" (temp
+# folder "$base/tmp") and goes through the start page: the first run
+# creates the document NAME, later runs open the first row of the recent
+# list. Sets pid, wid and the window geometry (X, Y, WIDTH, HEIGHT).
+start_brevix() {
+  (cd "$base" && TMPDIR="$base/tmp" exec "$brevix") &
+  pid=$!
+  wid=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
+  [[ -n "$wid" ]] || fail "no window"
+  sleep 1
+  if [[ ! -f "$base/workspace/$1.qdx" ]]; then
+    create_document "$wid" "$1"
+  else
+    start_page_origin
+    xdotool mousemove $((PAGE_X + 150)) $((PAGE_Y + 255)) click 1
+    wait_window_size "$wid" 1800 950
+  fi
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+}
+
+# stop_brevix: closes the window as a window manager would ("$xclose") and
+# expects exit code 0.
+stop_brevix() {
+  "$xclose" "$wid"
+  local code=0
+  wait "$pid" || code=$?
+  pid=
+  [[ $code -eq 0 ]] || fail "exit code $code"
+}

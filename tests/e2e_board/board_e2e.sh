@@ -44,30 +44,6 @@ bind_all "案情一第二号内容三"
 
 base=$(mktemp -d)
 mkdir -p "$base/tmp"
-# start new|again: the start page creates the document "board", or opens
-# it again from the first row of its list.
-start() {
-  (cd "$base" && TMPDIR="$base/tmp" exec "$brevix") &
-  pid=$!
-  wid=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
-  [[ -n "$wid" ]] || fail "no window"
-  sleep 1
-  if [[ $1 == new ]]; then
-    create_document "$wid" board
-  else
-    start_page_origin
-    xdotool mousemove $((PAGE_X + 150)) $((PAGE_Y + 255)) click 1
-    wait_window_size "$wid" 1800 950
-  fi
-  sleep 1
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
-}
-stop() {
-  "$xclose" "$wid"
-  local code=0
-  wait "$pid" || code=$?
-  [[ $code -eq 0 ]] || fail "exit code $code"
-}
 # Window coordinates.
 at() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.15; }
 click_at() { at "$1" "$2"; xdotool click 1; sleep 0.3; }
@@ -93,7 +69,7 @@ menu_item() {  # menu opened at (x, y) with n items: centre of item i
   click_at $((x + 60)) $((y + 4 + 23 * i + 11))
 }
 
-start new
+start_brevix board
 # The fresh workspace shows its first note beside the centre: (767, 409).
 shot b_first.png
 [[ $(pixel_at "$out/b_first.png" $((X + 900)) $((Y + 480))) == "249,250,251" ]] ||
@@ -167,14 +143,14 @@ sleep 0.5
 at 1700 30
 sleep 1.5  # the second ticker's round
 shot b_arranged.png
-stop
+stop_brevix
 
-start again
+start_brevix board
 at 1700 30
 shot b_restarted.png
 n=$(changed "$out/b_arranged.png" "$out/b_restarted.png" $X $((Y + 143)) 1800 800)
 ((n < 50)) || fail "board differs after the restart ($n pixels)"
-stop
+stop_brevix
 
 # The files: titles, bodies, colours, links and positions.
 python3 - "$base/workspace/board/1/case" <<'PY' || fail "files do not hold the board"

@@ -15,29 +15,11 @@ base=$(mktemp -d)
 mkdir -p "$base/tmp"
 pid=
 wid=
-start_brevix() {
-  (cd "$base" && TMPDIR="$base/tmp" exec "$brevix") &
-  pid=$!
-  wid=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
-  [[ -n "$wid" ]] || fail "no window"
-  sleep 1
-  # The start page: the first run creates the document, later runs open
-  # the first row of the recent list.
-  if [[ ! -f "$base/workspace/notes.qdx" ]]; then
-    create_document "$wid" notes
-  else
-    start_page_origin
-    xdotool mousemove $((PAGE_X + 150)) $((PAGE_Y + 255)) click 1
-    wait_window_size "$wid" 1800 950
-  fi
-  sleep 0.5
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
+# The first run creates "notes" on the start page, later runs open it.
+open_notes() {
+  start_brevix notes
   [[ "$WIDTH,$HEIGHT" == "1800,950" ]] || fail "window size $WIDTH x $HEIGHT"
   xdotool windowfocus --sync "$wid" 2>/dev/null || true
-}
-stop_brevix() {
-  "$xclose" "$wid"
-  wait "$pid" || fail "exit code $?"
 }
 shot() { sleep 0.6; import -window root "$out/$1.png"; }
 
@@ -61,7 +43,7 @@ message_pixels() {
   count_colour "$out/$1.png" "$(sx $((cx - 117)))" "$(sy $((cy - 16 + 45)))" 200 40 252 84 84
 }
 
-start_brevix
+open_notes
 shot start
 unlocked start || fail "not the main window at start: $(pixel_at "$out/start.png" "$(sx $strip_x)" "$(sy $strip_y)")"
 
@@ -104,7 +86,7 @@ unlocked unlocked || fail "the right password did not unlock"
 stop_brevix
 
 # 5. The password was written to the document: it still unlocks after a restart.
-start_brevix
+open_notes
 xdotool key ctrl+l
 type_text "zz"
 xdotool key Return

@@ -32,31 +32,6 @@ type_text "你好世界乙"
 
 base=$(mktemp -d)
 mkdir -p "$base/tmp"
-# start new|again: the start page creates the document "notes", or opens
-# it again from the first row of its list.
-start() {
-  (cd "$base" && TMPDIR="$base/tmp" exec "$brevix") &
-  pid=$!
-  wid=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
-  [[ -n "$wid" ]] || fail "no window"
-  sleep 1
-  if [[ $1 == new ]]; then
-    create_document "$wid" notes
-  else
-    start_page_origin
-    xdotool mousemove $((PAGE_X + 150)) $((PAGE_Y + 255)) click 1
-    wait_window_size "$wid" 1800 950
-  fi
-  sleep 1
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
-}
-stop() {
-  "$xclose" "$wid"
-  local code=0
-  wait "$pid" || code=$?
-  pid=
-  [[ $code -eq 0 ]] || fail "exit code $code"
-}
 
 # Window coordinates.
 at() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.15; }
@@ -186,7 +161,7 @@ await_clipboard() {
   done
 }
 
-start new
+start_brevix notes
 SHOT="$out/t1_fresh.png"
 import -window root "$SHOT"
 [[ $(pixel_at "$SHOT" $((X + canvas_x + 100)) $((Y + canvas_y + 60))) == "249,250,251" ]] ||
@@ -294,7 +269,7 @@ xdotool key ctrl+c
 # The whole text, without the editor's padding line feeds.
 printf '%s' "${text/界/界甲乙$'\n'丙}" >"$out/want_all.txt"
 await_clipboard "$out/want_all.txt"
-stop
+stop_brevix
 
 # 6. The files hold both bodies, in GBK with LF line ends.
 python3 - "$base/workspace/notes/1/case" "$out/want_all.txt" <<'PY' || fail "the body files do not hold the text"
@@ -313,7 +288,7 @@ assert bodies["乙"].rstrip(b"\n") == b"z", bodies["乙"]
 PY
 
 # 7. Again: the body looks and copies the same.
-start again
+start_brevix notes
 await 10 t14_restarted pasted || fail "after the restart the body does not show its text"
 # The caret came back after "丙" (row 1, cell 2). A click on the empty
 # board takes the keyboard away: the caret must not stay in the picture.
@@ -331,5 +306,5 @@ xdotool key ctrl+a
 await 10 t16_restart_all all_selected || fail "after the restart Ctrl+A did not select"
 xdotool key ctrl+c
 await_clipboard "$out/want_all.txt"
-stop
+stop_brevix
 echo "ok: screenshots in $out"

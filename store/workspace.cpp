@@ -236,9 +236,11 @@ int load_frame(int s, int j, float step, int today) {
 
 void check_all_links() {
   for (int s = 0; s < kRootEntryCapacity; s++)
-    for (int j = 0; j < kSectionEntryCapacity; j++)
+    for (int j = 0; j < kSectionEntryCapacity; j++) {
+      if (!g_store.sections[s].frames[j]) continue;  // no nodes below a frame not loaded
       for (int k = 0; k < kFrameNodeCapacity; k++)
         if (g_store.nodes[s][j][k]) check_node_links(NodeAddress{0, s, j, k});
+    }
 }
 
 // Adds a section with one frame; used for the sections the store makes.

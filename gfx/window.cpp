@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int kPaceCatchUpPeriods = 11;  // this far behind, the deadline restarts
-constexpr double kSleepSliceMs = 1.0;    // last stretch is spun in slices this long
 
 }  // namespace
 
@@ -71,15 +70,11 @@ void pacefps(int rate) {
   if (rate < 1) rate = 1;
   double period = 1000.0 / rate;
   double target = g_gfx.deadline_ms + period;
-  for (;;) {
-    window_pump_events();
-    double now = clock_ms();
-    if (now >= target) break;
-    double left = target - now;
-    // Sleep most of the wait, then short slices for precision.
-    sleep_ms(left > 2 * kSleepSliceMs ? static_cast<int>(left - kSleepSliceMs) : 0);
-    if (left <= 2 * kSleepSliceMs) sleep_ms(0);
-  }
+  // The kernel's timer is precise to a fraction of a millisecond: one sleep,
+  // no spinning, so an idle window costs only its frames.
+  window_pump_events();
+  sleep_until_ms(target);
+  window_pump_events();
   presentwindow();
   g_gfx.deadline_ms = pace_next_deadline(g_gfx.deadline_ms, period, clock_ms());
 }

@@ -464,8 +464,10 @@ int hit_test(int x, int y) {
   if (mb && mb->strip.shown &&
       inside_strict(x, y, kStripLeft, kStripTop, w - kStripRightInset, kStripBottom))
     return kHitStrip;
-  for (int i = 0; i < g_ui.stack_count; ++i)
-    if (panel_contains(g_ui.stack[i], x, y)) return g_ui.stack[i];
+  for (int i = 0; i < g_ui.stack_count; ++i) {
+    int id = g_ui.stack[i];
+    if ((g_ui.drawn_panels >> id & 1u) && panel_contains(id, x, y)) return id;
+  }
   if (y < kTopBarHeight) return kHitTopBar;
   int node = board_node_at(x, y);
   if (node >= 0) return kHitNodeBase + node;

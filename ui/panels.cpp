@@ -40,6 +40,7 @@ void ui_state_reset() {
   g_ui.now_ms = clock_ms;
   g_ui.foreground = real_foreground;
   for (int id = 0; id <= kPanelIdMax; ++id) g_ui.rects[id].id = id;
+  g_ui.drawn_panels = 1u << kPanelAbout;  // the panels panel_draw draws
 }
 
 int append_panel(int id) {

@@ -236,6 +236,10 @@ struct UiState {
   int stack[kPanelStackCapacity];
   int stack_count;
   PanelRect rects[kPanelIdMax + 1];  // indexed by panel id; panels write the rectangle
+  // Bit per panel id whose owner draws it. A panel that draws nothing yet
+  // still keeps its place in the stack, but the mouse passes through it to
+  // the board the user sees there.
+  uint32_t drawn_panels;
 
   // Focus: presses and panel closing write.
   int focus, previous_focus;

@@ -21,6 +21,8 @@ void UiTest::SetUp() {
   openwindow(kW, kH, kWindowFlagsProgram);
   input_clear();
   mainboard_create();
+  // Routing is tested as the finished program has it: every panel drawn.
+  g_ui.drawn_panels = ~0u;
   g_fake_now_ms = 100000;
   g_ui.now_ms = fake_clock;
   g_ui.foreground = always_foreground;

@@ -1,6 +1,7 @@
 #include "platform/window.h"
 
 #include <SDL2/SDL.h>
+#include <signal.h>
 
 #include <clocale>
 #include <cstring>
@@ -10,6 +11,21 @@
 PlatformWindow g_window;
 
 namespace {
+
+// A termination request (logout, `kill`, Ctrl+C in a terminal) closes the
+// window, so the program leaves through its normal shutdown and saves what
+// it holds. A second request while that runs ends the process at once.
+volatile sig_atomic_t g_close_requested = 0;
+
+void on_close_signal(int) { g_close_requested = 1; }
+
+void catch_close_signals() {
+  struct sigaction sa = {};
+  sa.sa_handler = on_close_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND | SA_RESTART;
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal_number, &sa, nullptr);
+}
 
 SDL_Window* sdl_window() { return static_cast<SDL_Window*>(g_window.sdl_window); }
 
@@ -191,6 +207,7 @@ bool video_up() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  catch_close_signals();
   // SDL starts text input by default; we start it only for editable focus.
   SDL_StopTextInput();
   g_window.video = true;
@@ -396,6 +413,7 @@ void window_present(const uint32_t* pixels, int width, int height) {
 
 void window_pump_events() {
   if (!g_window.video) return;
+  if (g_close_requested) g_window.alive = false;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {

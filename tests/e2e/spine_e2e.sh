@@ -51,4 +51,27 @@ run_once "$base2" --help extra "arguments 中文"
 # Workspace file names carry times and random numbers: compare the shape.
 shape() { (cd "$1" && find . -printf '%y %d %s\n' | sort); }
 cmp <(shape "$base1") <(shape "$base2") || fail "arguments changed what was created"
+
+# A termination request (logout, kill) closes the window: the program shuts
+# down normally and ends with 0, in the main window as on the start page.
+(cd "$base1" && TMPDIR="$base1/tmp" exec "$brevix") &
+pid=$!
+wid=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
+[[ -n "$wid" ]] || fail "no window"
+sleep 1
+start_page_origin
+xdotool mousemove $((PAGE_X + 150)) $((PAGE_Y + 255)) click 1
+wait_window_size "$wid" 1800 950
+kill -TERM "$pid"
+code=0
+wait "$pid" || code=$?
+[[ $code -eq 0 ]] || fail "exit code $code after SIGTERM in the main window"
+(cd "$base1" && TMPDIR="$base1/tmp" exec "$brevix") &
+pid=$!
+xdotool search --sync --onlyvisible --pid "$pid" >/dev/null
+sleep 1
+kill -TERM "$pid"
+code=0
+wait "$pid" || code=$?
+[[ $code -eq 0 ]] || fail "exit code $code after SIGTERM on the start page"
 echo "ok: screenshot $out/spine.png"

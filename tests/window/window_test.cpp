@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <signal.h>
+
+#include <cstdlib>
 
 #include "gfx/gfx.h"
 #include "platform/input.h"
@@ -73,6 +76,23 @@ TEST(Pacing, NextDeadline) {
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(pace_next_deadline(c.deadline, c.period, c.now), c.expected)
         << c.deadline << " " << c.now;
+}
+
+// Logout, `kill` or Ctrl+C close the window like its close box: the program
+// then shuts down normally. In a child process, so the window of the other
+// tests stays open.
+TEST(WindowSignals, TerminationRequestsCloseTheWindow) {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          openwindow(320, 200, kWindowFlagsProgram);
+          bool open_before = windowalive();
+          raise(signal_number);
+          exit(open_before && !windowalive() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << signal_number;
+  }
 }
 
 // Last: closing ends windowalive for the rest of the process.

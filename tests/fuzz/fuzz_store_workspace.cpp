@@ -55,6 +55,7 @@ void make_workspace() {
   if (!made) made = mkdtemp(fallback);
   if (!made) abort();
   g_dir = made;
+  std::atexit([] { fs::remove_all(g_dir); });
   g_document = g_dir + "/doc.qdx";
   if (set_workspace(g_document.c_str()) != 0 || load_workspace() != kStoreFresh) abort();
   NodeAddress second = create_frame("second", nullptr, -1, 0);

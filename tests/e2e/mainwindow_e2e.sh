@@ -12,7 +12,7 @@ source "$here/xvfb_lib.sh"
 start_xvfb 1920 1080
 "$xclose" -intern _MOTIF_WM_HINTS
 
-base=$(mktemp -d)
+base=$(scratch_dir)
 mkdir -p "$base/tmp"
 (cd "$base" && TMPDIR="$base/tmp" exec "$brevix") &
 pid=$!

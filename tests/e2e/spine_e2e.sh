@@ -44,9 +44,9 @@ run_once() {
   [[ -d "$base/tmp/{0319-0407-0119-0418-dc85ec87209e}" ]] || fail "no temp folder"
 }
 
-base1=$(mktemp -d)
+base1=$(scratch_dir)
 run_once "$base1"
-base2=$(mktemp -d)
+base2=$(scratch_dir)
 run_once "$base2" --help extra "arguments 中文"
 # Workspace file names carry times and random numbers: compare the shape.
 shape() { (cd "$1" && find . -printf '%y %d %s\n' | sort); }

@@ -12,8 +12,19 @@ start_xvfb() {
   XVFB_PID=${line#PID }
   read -r XVFB_NUM <&9
   export DISPLAY=":$XVFB_NUM"
-  trap 'kill $XVFB_PID 2>/dev/null || true' EXIT
+  # The programs' base directories go in here (scratch_dir); it goes with
+  # the display when the script ends.
+  E2E_SCRATCH=$(mktemp -d)
+  trap e2e_cleanup EXIT
 }
+
+e2e_cleanup() {
+  kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$E2E_SCRATCH"
+}
+
+# scratch_dir: a fresh directory removed when the script ends.
+scratch_dir() { mktemp -d -p "$E2E_SCRATCH"; }
 
 # pixel_at FILE X Y -> "R,G,B" (0-255)
 pixel_at() {

@@ -42,7 +42,7 @@ type_cn() {
 }
 bind_all "案情一第二号内容三"
 
-base=$(mktemp -d)
+base=$(scratch_dir)
 mkdir -p "$base/tmp"
 # Window coordinates.
 at() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.15; }

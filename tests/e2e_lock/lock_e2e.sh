@@ -11,7 +11,7 @@ source "$here/../e2e/xvfb_lib.sh"
 start_xvfb 1920 1080
 "$xclose" -intern _MOTIF_WM_HINTS
 
-base=$(mktemp -d)
+base=$(scratch_dir)
 mkdir -p "$base/tmp"
 pid=
 wid=

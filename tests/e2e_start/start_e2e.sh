@@ -70,7 +70,7 @@ count_hex() {
 }
 
 # 1. The start page appears: title, size, position, its colours.
-base=$(mktemp -d)
+base=$(scratch_dir)
 start "$base" a
 eval "$(xdotool getwindowgeometry --shell "$WID_a")"
 [[ "$WIDTH x $HEIGHT" == "1100 x 690" ]] || fail "page size $WIDTH x $HEIGHT"
@@ -141,7 +141,7 @@ finish "$PID_b"
 
 # 7. A Chinese name typed through the input method becomes a UTF-8 name on
 #    disk and the document's title.
-base2=$(mktemp -d)
+base2=$(scratch_dir)
 start "$base2" d
 page_click 560 106
 sleep 1

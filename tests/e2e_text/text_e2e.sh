@@ -21,7 +21,7 @@ xclip_pid=
 cleanup() {
   if [[ -n "$xclip_pid" ]]; then kill "$xclip_pid" 2>/dev/null || true; fi
   if [[ -n "$pid" ]]; then kill "$pid" 2>/dev/null || true; fi
-  kill "$XVFB_PID" 2>/dev/null || true
+  e2e_cleanup
 }
 trap cleanup EXIT
 
@@ -30,7 +30,7 @@ trap cleanup EXIT
 # changes under the program later.
 type_text "你好世界乙"
 
-base=$(mktemp -d)
+base=$(scratch_dir)
 mkdir -p "$base/tmp"
 
 # Window coordinates.

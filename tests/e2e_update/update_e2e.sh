@@ -16,7 +16,7 @@ here=$(dirname "$(realpath "$0")")
 source "$here/../e2e/xvfb_lib.sh"
 start_xvfb 1920 1080
 
-dir=$(mktemp -d)
+dir=$(scratch_dir)
 cp "$update" "$dir/Update"
 "$config_tool" write "$dir/config.cfg" 6 3 3 300
 printf '#!/bin/sh\necho old build\n' >"$dir/Brevix"
@@ -32,7 +32,7 @@ log="$out/services.log"
 rm -f "$out/ports"
 python3 "$here/fake_services.py" "$out/package.BIN" "$out/ports" "$log" &
 services=$!
-trap 'kill $services 2>/dev/null || true; kill $XVFB_PID 2>/dev/null || true' EXIT
+trap 'kill $services 2>/dev/null || true; e2e_cleanup' EXIT
 for ((i = 0; i < 100; i++)); do [[ -s "$out/ports" ]] && break; sleep 0.1; done
 read -r version_port package_port <"$out/ports" || fail "services did not start"
 
@@ -93,7 +93,7 @@ code=0
 wait "$pid" || code=$?
 [[ $code -eq 0 ]] || fail "exit code $code"
 # Without config.cfg there is nothing to update: exit 0, no window.
-bare=$(mktemp -d)
+bare=$(scratch_dir)
 cp "$update" "$bare/Update"
 code=0
 (cd "$bare" && timeout 20 ./Update "${services_at[@]}") || code=$?

@@ -119,8 +119,8 @@ void request_rate_mode(int mode) {
 void end_rate_mode() { g_app.rate_mode = -1; }
 
 void seed_shared_random(uint32_t tick) {
-  // A tick of 0 is kept as the design says; the step maps 0 to 0, so the
-  // generator would stay at 0. Use 1 instead to keep it alive.
+  // The step maps 0 to 0, so a seed of 0 would leave the generator stuck
+  // there; 1 keeps it alive.
   int32_t s = static_cast<int32_t>(tick % static_cast<uint32_t>(kRandomModulus));
   g_app.shared_random = s == 0 ? 1 : s;
 }

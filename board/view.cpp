@@ -257,9 +257,13 @@ void board_finish_build() {
 
 void board_close_frame() {
   if (!g_board.open) return;
+  // Mid-zoom the views stand at a passing scale: keep what was moved, then
+  // end the zoom as its last frame does, so the positions below are read at
+  // the end scale and a zoom back to 1 restores the representations.
   if (g_board.zoom.running) {
-    g_board.zoom.running = false;
-    g_board.scale = g_board.zoom.end;
+    store_moved_positions();
+    g_board.zoom.frames_left = 0;
+    board_zoom_frame();
   }
   if (g_board.scale != kScaleNear) restore_remembered();
   board_save_bodies(true);

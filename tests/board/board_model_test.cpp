@@ -21,11 +21,12 @@
 #include "app/workers.h"
 #include "board/board.h"
 #include "store/store.h"
+#include "tests/board/board_workspace.h"
 #include "ui/routes.h"
 
 namespace {
 
-constexpr int kW = 1800, kH = 950;
+constexpr int kW = kBoardW, kH = kBoardH;
 constexpr int kToday = 20260305;
 constexpr int kTitleMax = kNodeTitleSize - 1;
 constexpr float kLevelScale[] = {kScaleNear, kScaleMid, kScaleFar};
@@ -117,33 +118,16 @@ class BoardModelTest : public ::testing::TestWithParam<Case> {
   void SetUp() override {
     const Case& c = GetParam();
     rng_.seed(c.seed);
-    app_state_reset();
-    workers_reset();
-    board_reset();
-    g_app.shared_random = static_cast<int32_t>(c.seed % 30000);
-    g_app.limits = {c.link_limit, kFramesPerSection, c.node_limit, kParagraphsPerDraft};
-    g_app.window_width = kW;
-    g_app.window_height = kH;
-    g_app.load_progress = 100.0f;
-    g_board_today = fake_today;
     g_now = 1772700000;  // March 2026
     g_store_clock = fake_clock;
-    char pattern[] = "/tmp/brevix-model-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(set_workspace((dir_ + "/case.qdx").c_str()), 0);
-    ASSERT_EQ(load_workspace(), kStoreFresh);
-    g_store.fresh_workspace = 0;
-    board_open_frame(0, 0);
-    ASSERT_TRUE(g_board.open);
+    open_fresh_board(&dir_, static_cast<int32_t>(c.seed % 30000),
+                     {c.link_limit, kFramesPerSection, c.node_limit, kParagraphsPerDraft},
+                     fake_today);
   }
 
   void TearDown() override {
-    board_close_frame();
-    board_reset();
-    unload_workspace();
+    close_board(dir_);
     g_store_clock = nullptr;
-    std::filesystem::remove_all(dir_);
   }
 
   // [SECTION] Random choices

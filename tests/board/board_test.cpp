@@ -16,43 +16,25 @@
 #include "gfx/gfx.h"
 #include "store/files.h"
 #include "store/store.h"
+#include "tests/board/board_workspace.h"
 #include "text/text.h"
 #include "ui/ui.h"
 
 namespace {
 
-constexpr int kW = 1800, kH = 950;
+constexpr int kW = kBoardW, kH = kBoardH;
 
 int fake_today() { return 20260305; }
 
 class BoardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    app_state_reset();
-    workers_reset();
-    board_reset();
-    g_app.shared_random = 777;
-    g_app.limits = {kLinksPerNode, kFramesPerSection, kNodesPerFrame, kParagraphsPerDraft};
-    g_app.window_width = kW;
-    g_app.window_height = kH;
-    g_app.load_progress = 100.0f;
-    g_board_today = fake_today;
-    char pattern[] = "/tmp/brevix-board-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(set_workspace((dir_ + "/case.qdx").c_str()), 0);
-    ASSERT_EQ(load_workspace(), kStoreFresh);
-    g_store.fresh_workspace = 0;
-    board_open_frame(0, 0);
-    ASSERT_TRUE(g_board.open);
+    open_fresh_board(&dir_, 777,
+                     {kLinksPerNode, kFramesPerSection, kNodesPerFrame, kParagraphsPerDraft},
+                     fake_today);
   }
 
-  void TearDown() override {
-    board_close_frame();
-    board_reset();
-    unload_workspace();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { close_board(dir_); }
 
   // Closes the frame and reads the whole workspace back from disk.
   void reopen() {

@@ -1,0 +1,45 @@
+// The board on a fresh workspace in a temporary directory, opened as the
+// program opens it, for the board's tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/state.h"
+#include "app/workers.h"
+#include "board/board.h"
+#include "store/store.h"
+
+constexpr int kBoardW = 1800, kBoardH = 950;
+
+// Resets the program's state, makes the workspace in a new temporary
+// directory (returned in *dir) and opens frame 0 of section 0.
+inline void open_fresh_board(std::string* dir, int32_t shared_random, CapacityLimits limits,
+                             int (*today)()) {
+  app_state_reset();
+  workers_reset();
+  board_reset();
+  g_app.shared_random = shared_random;
+  g_app.limits = limits;
+  g_app.window_width = kBoardW;
+  g_app.window_height = kBoardH;
+  g_app.load_progress = 100.0f;
+  g_board_today = today;
+  char pattern[] = "/tmp/brevix-board-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  *dir = pattern;
+  ASSERT_EQ(set_workspace((*dir + "/case.qdx").c_str()), 0);
+  ASSERT_EQ(load_workspace(), kStoreFresh);
+  g_store.fresh_workspace = 0;
+  board_open_frame(0, 0);
+  ASSERT_TRUE(g_board.open);
+}
+
+inline void close_board(const std::string& dir) {
+  board_close_frame();
+  board_reset();
+  unload_workspace();
+  std::filesystem::remove_all(dir);
+}

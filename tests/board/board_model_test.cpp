@@ -22,6 +22,7 @@
 #include "board/board.h"
 #include "store/store.h"
 #include "tests/board/board_workspace.h"
+#include "tests/store/stamp_model.h"
 #include "ui/routes.h"
 
 namespace {
@@ -35,18 +36,6 @@ constexpr int kAnimationFrames = kZoomFrames + 1;
 
 int fake_today() { return kToday; }
 
-// Stamps come from a clock the run advances itself: a seed gives the same
-// run every time, and many nodes share a second of creation.
-time_t g_now;
-time_t fake_clock() { return g_now; }
-
-// A node is known by the time and random number of its creation stamp.
-struct Key {
-  int64_t time;
-  int random;
-  auto operator<=>(const Key&) const = default;
-};
-Key stamp_key(const uint8_t* stamp) { return {stamp_time(stamp), stamp_random(stamp)}; }
 Key node_key(const uint8_t* rec) { return stamp_key(rec + kNodeCreatedOffset); }
 
 struct ModelNode {
@@ -118,8 +107,8 @@ class BoardModelTest : public ::testing::TestWithParam<Case> {
   void SetUp() override {
     const Case& c = GetParam();
     rng_.seed(c.seed);
-    g_now = 1772700000;  // March 2026
-    g_store_clock = fake_clock;
+    g_model_now = 1772700000;  // March 2026
+    g_store_clock = model_clock;
     open_fresh_board(&dir_, static_cast<int32_t>(c.seed % 30000),
                      {c.link_limit, kFramesPerSection, c.node_limit, kParagraphsPerDraft},
                      fake_today);
@@ -686,7 +675,7 @@ TEST_P(BoardModelTest, RandomOperationsKeepTheModel) {
     most_nodes_ = std::max(most_nodes_, g_board.count);
     for (const ModelNode& m : model_)
       most_links_ = std::max(most_links_, static_cast<int>(m.links.size()));
-    if (chance(0.3)) g_now++;
+    if (chance(0.3)) g_model_now++;
     // Read back from disk in the middle, wherever the run stands.
     if (step == c.steps / 3 || step == 2 * c.steps / 3) {
       SCOPED_TRACE("reopening");

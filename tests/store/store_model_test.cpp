@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "store_fixture.h"
+#include "tests/store/stamp_model.h"
 
 namespace {
 
@@ -26,19 +27,6 @@ namespace {
 constexpr int kFrameLimit = 4, kNodeLimit = 5, kLinkLimit = 3;
 constexpr int kFrameNameMax = kFrameNameSize - 1, kTitleMax = kNodeTitleSize - 1;
 constexpr const char* kInitialBody = "\n\n\n";
-
-// Stamps come from a clock the run advances itself: a seed gives the same
-// run every time, and many nodes share a second of creation.
-time_t g_now;
-time_t fake_clock() { return g_now; }
-
-// Items are known by the time and random number of their creation stamp.
-struct Key {
-  int64_t time;
-  int random;
-  auto operator<=>(const Key&) const = default;
-};
-Key stamp_key(const uint8_t* stamp) { return {stamp_time(stamp), stamp_random(stamp)}; }
 
 // What a node record and body hold, once in memory and once on disk.
 struct NodeData {
@@ -103,8 +91,8 @@ class StoreModelTest : public StoreTest, public ::testing::WithParamInterface<Ca
     tm start{};
     start.tm_year = 2026 - 1900, start.tm_mon = 2, start.tm_mday = 5, start.tm_hour = 10;
     start.tm_isdst = -1;
-    g_now = mktime(&start);
-    g_store_clock = fake_clock;
+    g_model_now = mktime(&start);
+    g_store_clock = model_clock;
   }
 
   void TearDown() override {
@@ -679,7 +667,7 @@ class StoreModelTest : public StoreTest, public ::testing::WithParamInterface<Ca
 
     const int steps = GetParam().steps;
     for (int step = 0; step < steps; step++) {
-      if (chance(60)) g_now++;  // otherwise the next stamps share a second
+      if (chance(60)) g_model_now++;  // otherwise the next stamps share a second
       int roll = pick(total);
       const Weighted* w = ops;
       while (roll >= w->weight) roll -= (w++)->weight;

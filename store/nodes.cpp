@@ -57,7 +57,7 @@ int read_node_files(const uint8_t* entry, uint8_t* buf) {
 }
 
 NodeAddress create_node_record(const char* title, uint8_t* stamp, int section, int frame) {
-  uint8_t* f = frame_record_at(section, frame);
+  uint8_t* f = live_frame_record_at(section, frame);
   if (!f || !stamp || !is_node_kind(stamp_kind(stamp))) return NodeAddress{-1, section, frame, 0};
   int c = frame_node_count(f);
   int limit = g_app.limits.nodes_per_frame;

@@ -123,6 +123,9 @@ int delete_frame(int section, int slot);
 // 0; -2 a section without frames (or no such frame); -3 write failed.
 int save_frame_record(int section, int slot);
 uint8_t* frame_record_at(int section, int slot);
+// The same, but null for a deleted slot, whose record stays loaded until the
+// slot is reused: nothing may be renamed in it or added to it.
+uint8_t* live_frame_record_at(int section, int slot);
 // Number of frames of a section that are not deleted.
 int live_frame_count(int section);
 

@@ -289,6 +289,12 @@ uint8_t* frame_record_at(int section, int slot) {
   return g_store.sections[section].frames[slot];
 }
 
+uint8_t* live_frame_record_at(int section, int slot) {
+  uint8_t* rec = frame_record_at(section, slot);
+  if (!rec || slot >= entry_count(section)) return nullptr;
+  return stamp_kind(section_entry(section, slot)) == kKindDeletedFrame ? nullptr : rec;
+}
+
 void set_load_progress(float percent) {
   std::lock_guard<std::recursive_mutex> hold(ProgressLock);
   g_app.load_progress = percent;
@@ -498,8 +504,8 @@ NodeAddress create_frame(const char* name, uint8_t* stamp, int slot, int section
 // separate in-place name write first would leave a half-renamed record if
 // the program died between the two.
 int rename_frame(const char* name, int section, int slot) {
-  uint8_t* rec = frame_record_at(section, slot);
-  if (!rec || slot >= entry_count(section)) return -1;
+  uint8_t* rec = live_frame_record_at(section, slot);
+  if (!rec) return -1;
   copy_text_field(rec + kFrameNameOffset, kFrameNameSize, name);
   save_frame_record(section, slot);
   return 0;

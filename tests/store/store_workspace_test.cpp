@@ -181,6 +181,25 @@ TEST_F(WorkspaceTest, DeletedFrameSlotIsReused) {
   EXPECT_EQ(std::string(frame_name(frame_record_at(0, 1))), "again");
 }
 
+TEST_F(WorkspaceTest, DeletedFrameTakesNoRenameAndNoNewNode) {
+  // Its record stays loaded until the slot is reused; a node added there
+  // would be written and then never loaded again.
+  ASSERT_EQ(load_workspace(), kStoreFresh);
+  ASSERT_EQ(create_frame("two", nullptr, -1, 0).frame, 1);
+  ASSERT_EQ(delete_frame(0, 1), 0);
+  ASSERT_NE(frame_record_at(0, 1), nullptr);
+  EXPECT_EQ(live_frame_record_at(0, 1), nullptr);
+  EXPECT_EQ(rename_frame("renamed", 0, 1), -1);
+  uint8_t stamp[kStampSize];
+  make_stamp(stamp, kKindStickyNote);
+  EXPECT_EQ(create_node_record("lost", stamp, 0, 1).selector, -1);
+  EXPECT_EQ(frame_node_count(frame_record_at(0, 1)), 0);
+  EXPECT_STRNE(frame_name(frame_record_at(0, 1)), "renamed");
+  // The live frame beside it still takes both.
+  EXPECT_EQ(rename_frame("first", 0, 0), 0);
+  EXPECT_EQ(create_node_record("kept", stamp, 0, 0).selector, 0);
+}
+
 TEST_F(WorkspaceTest, FrameLimitCountsDeletedEntries) {
   ASSERT_EQ(load_workspace(), kStoreFresh);
   g_app.limits.frames_per_section = 3;

@@ -25,17 +25,6 @@ namespace {
 
 std::string utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-double now_ms() { return clock_ms(); }
-
-bool wait_for(const std::function<bool()>& done, int timeout_ms) {
-  double end = now_ms() + timeout_ms;
-  while (!done()) {
-    if (now_ms() > end) return false;
-    sleep_ms(5);
-  }
-  return true;
-}
-
 std::string read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), {});
@@ -143,7 +132,7 @@ TEST_F(NetTest, TitleWorkersFillTheirEntries) {
     entries.push_back(std::make_unique<Entry>(server_.url(p)));
   }
   for (auto& e : entries) ASSERT_EQ(start_title_worker(e->bytes), 0);
-  ASSERT_TRUE(wait_for(
+  ASSERT_TRUE(eventually(
       [&] { return g_net.titles_finished.load() - before == static_cast<int>(cases.size()); },
       10000));
   EXPECT_EQ(g_hook_calls.load() - hooks_before, static_cast<int>(cases.size()));
@@ -160,10 +149,10 @@ TEST_F(NetTest, SilentServerEndsTheWorkerWithinItsTimeOut) {
   server_.serve("/silent", {"", ReplyMode::kStall});
   Entry e(server_.url("/silent"));
   int before = g_net.titles_finished.load();
-  double start = now_ms();
+  double start = clock_ms();
   ASSERT_EQ(start_title_worker(e.bytes), 0);
-  ASSERT_TRUE(wait_for([&] { return g_net.titles_finished.load() > before; }, 10000));
-  EXPECT_LT(now_ms() - start, 5000);
+  ASSERT_TRUE(eventually([&] { return g_net.titles_finished.load() > before; }, 10000));
+  EXPECT_LT(clock_ms() - start, 5000);
   EXPECT_EQ(web_link_type(e.bytes), kItemWebLink);
   EXPECT_EQ(e.title(), "没有取到标题");
 }
@@ -181,12 +170,12 @@ TEST_F(NetTest, FullJobTableFailsTheExtraLinkAtOnce) {
   EXPECT_EQ(web_link_type(extra.bytes), kItemWebLink);
   EXPECT_EQ(extra.title(), "没有取到标题");
   ASSERT_TRUE(
-      wait_for([&] { return g_net.titles_finished.load() - before == kMaxTitleJobs; }, 20000));
+      eventually([&] { return g_net.titles_finished.load() - before == kMaxTitleJobs; }, 20000));
   // Slots are free again.
   Entry again(server_.url("/slow"));
   EXPECT_EQ(start_title_worker(again.bytes), 0);
   ASSERT_TRUE(
-      wait_for([&] { return g_net.titles_finished.load() - before > kMaxTitleJobs; }, 10000));
+      eventually([&] { return g_net.titles_finished.load() - before > kMaxTitleJobs; }, 10000));
 }
 
 TEST_F(NetTest, UnreachableAddressGivesTheFailureText) {
@@ -199,7 +188,7 @@ TEST_F(NetTest, UnreachableAddressGivesTheFailureText) {
     Entry e(a);
     int before = g_net.titles_finished.load();
     ASSERT_EQ(start_title_worker(e.bytes), 0);
-    ASSERT_TRUE(wait_for([&] { return g_net.titles_finished.load() > before; }, 10000)) << a;
+    ASSERT_TRUE(eventually([&] { return g_net.titles_finished.load() > before; }, 10000)) << a;
     EXPECT_EQ(e.title(), "没有取到标题") << a;
   }
 }
@@ -211,9 +200,9 @@ TEST_F(NetTest, ForgottenTargetIsNotWritten) {
   int before = g_net.titles_finished.load();
   ASSERT_EQ(start_title_worker(record->bytes), 0);
   // Withdrawn while the request is in flight.
-  ASSERT_TRUE(wait_for([&] { return server_.requests() == 1; }, 10000));
+  ASSERT_TRUE(eventually([&] { return server_.requests() == 1; }, 10000));
   forget_title_targets(record.get(), sizeof *record);
-  ASSERT_TRUE(wait_for([&] { return g_net.titles_finished.load() > before; }, 10000));
+  ASSERT_TRUE(eventually([&] { return g_net.titles_finished.load() > before; }, 10000));
   EXPECT_EQ(web_link_type(record->bytes), kItemWebLinkPending);
   EXPECT_EQ(record->title(), "waiting");
 }
@@ -264,9 +253,9 @@ TEST_F(NetTest, EndlessPageStopsAtThePageLimit) {
   g_net.timeouts.stall_s = 60;
   server_.serve("/endless", {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", ReplyMode::kEndless});
   char title[kPageTitleCapacity];
-  double start = now_ms();
+  double start = clock_ms();
   EXPECT_EQ(fetch_page_title(server_.url("/endless").c_str(), title), kFetchNoTitle);
-  EXPECT_LT(now_ms() - start, 30000);
+  EXPECT_LT(clock_ms() - start, 30000);
 }
 
 TEST_F(NetTest, PageTextConvertsAndCleansControls) {
@@ -328,9 +317,9 @@ TEST_F(NetTest, FailedDownloadsCreateNoLocalFile) {
   };
   for (const Case& c : cases) {
     std::string local = path(std::string("out-") + std::to_string(&c - cases));
-    double start = now_ms();
+    double start = clock_ms();
     EXPECT_EQ(download_file(local.c_str(), c.url.c_str()), c.expect) << c.name;
-    EXPECT_LT(now_ms() - start, 8000) << c.name;
+    EXPECT_LT(clock_ms() - start, 8000) << c.name;
     EXPECT_FALSE(fs::exists(local)) << c.name;
     EXPECT_FALSE(fs::exists(local + ".part")) << c.name;
   }
@@ -359,7 +348,7 @@ TEST_F(NetTest, AssetsAreFetchedOnceInTableOrder) {
   snprintf(g_net.asset_host, sizeof g_net.asset_host, "%s", server_.host().c_str());
   int before = g_net.asset_runs_finished.load();
   ASSERT_EQ(start_asset_worker(), 0);
-  ASSERT_TRUE(wait_for([&] { return g_net.asset_runs_finished.load() > before; }, 10000));
+  ASSERT_TRUE(eventually([&] { return g_net.asset_runs_finished.load() > before; }, 10000));
   EXPECT_EQ(server_.paths(),
             std::vector<std::string>(std::begin(kAssetPaths), std::end(kAssetPaths)));
   for (const char* p : kAssetPaths) EXPECT_EQ(read_file(base_ + p), std::string("body of ") + p);

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/clock.h"
+
 namespace {
 
 constexpr int kPollMs = 20;
@@ -24,17 +26,42 @@ bool wait_readable(int fd, const std::atomic<bool>& stopping) {
   return false;
 }
 
-bool send_all(int fd, const char* data, size_t len) {
+}  // namespace
+
+int listen_on_loopback(int backlog, int* port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = 0;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  listen(fd, backlog);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  *port = ntohs(addr.sin_port);
+  return fd;
+}
+
+bool send_all(int fd, const void* data, size_t len) {
+  const char* p = static_cast<const char*>(data);
   while (len > 0) {
-    ssize_t n = send(fd, data, len, MSG_NOSIGNAL);
+    ssize_t n = send(fd, p, len, MSG_NOSIGNAL);
     if (n <= 0) return false;
-    data += n;
+    p += n;
     len -= static_cast<size_t>(n);
   }
   return true;
 }
 
-}  // namespace
+bool eventually(const std::function<bool()>& done, int timeout_ms) {
+  // No <chrono>: its literals do not survive the GBK execution charset.
+  double until = clock_ms() + timeout_ms;
+  while (!done()) {
+    if (clock_ms() > until) return false;
+    sleep_ms(5);
+  }
+  return true;
+}
 
 std::string http_reply(const std::string& body, const char* status,
                        const std::string& extra_headers) {
@@ -43,16 +70,7 @@ std::string http_reply(const std::string& body, const char* status,
 }
 
 TestServer::TestServer() {
-  listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr = {};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  listen(listen_fd_, 64);
-  socklen_t len = sizeof addr;
-  getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  listen_fd_ = listen_on_loopback(64, &port_);
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 

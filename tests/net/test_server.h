@@ -2,11 +2,21 @@
 // path, counted requests, and replies that stall, break off or never end.
 #pragma once
 #include <atomic>
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+// Helpers for any service of the tests' own.
+// A listening socket on 127.0.0.1 at a port the system picks (*port).
+int listen_on_loopback(int backlog, int* port);
+// Sends all bytes; false once the peer is gone (no SIGPIPE).
+bool send_all(int fd, const void* data, size_t len);
+// True once done() holds, polling for at most timeout_ms.
+bool eventually(const std::function<bool()>& done, int timeout_ms);
 
 enum class ReplyMode {
   kWhole,       // send the bytes, close

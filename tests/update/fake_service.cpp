@@ -12,19 +12,10 @@
 #include <cstring>
 
 #include "app/settings.h"
-#include "platform/clock.h"
 #include "update/update.h"
 
 FakeService::FakeService(Handler handler) : handler_(std::move(handler)) {
-  listen_fd_ = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr = {};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  listen(listen_fd_, 8);
-  socklen_t len = sizeof addr;
-  getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-  port_ = ntohs(addr.sin_port);
+  listen_fd_ = listen_on_loopback(8, &port_);
   acceptor_ = std::thread([this] { accept_loop(); });
 }
 
@@ -66,17 +57,6 @@ bool read_exact(int fd, void* data, size_t len) {
   return true;
 }
 
-bool write_exact(int fd, const void* data, size_t len) {
-  const char* p = static_cast<const char*>(data);
-  while (len > 0) {
-    ssize_t n = send(fd, p, len, MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    p += n;
-    len -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 Bytes le_u16(uint16_t v) { return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}; }
 
 Bytes le_u32(uint32_t v) {
@@ -88,16 +68,6 @@ Bytes concat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
-}
-
-bool eventually(const std::function<bool()>& cond, int ms) {
-  // No <chrono>: its literals do not survive the GBK execution charset.
-  double until = clock_ms() + ms;
-  while (!cond()) {
-    if (clock_ms() > until) return false;
-    sleep_ms(10);
-  }
-  return true;
 }
 
 Bytes read_file(const std::string& path) {

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/net/test_server.h"
+
 using Bytes = std::vector<uint8_t>;
 
 class FakeService {
@@ -38,13 +40,9 @@ class FakeService {
 };
 
 bool read_exact(int fd, void* data, size_t len);
-bool write_exact(int fd, const void* data, size_t len);
 Bytes le_u16(uint16_t v);
 Bytes le_u32(uint32_t v);
 Bytes concat(std::initializer_list<Bytes> parts);
-
-// True once cond() holds, polling for at most ms.
-bool eventually(const std::function<bool()>& cond, int ms);
 
 // A fresh program directory with config.cfg (the given product and version,
 // options at their defaults) and a dummy executable "Brevix"; the updater's

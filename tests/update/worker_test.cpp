@@ -35,7 +35,7 @@ struct VersionFake {
       std::lock_guard<std::mutex> hold(lock);
       hello = h;
     }
-    write_exact(fd, script.data(), script.size());
+    send_all(fd, script.data(), script.size());
     uint8_t k[2];
     while (read_exact(fd, k, 2))
       if (get_u16(k) == kMsgKeepAlive) keepalives.fetch_add(1);
@@ -80,7 +80,7 @@ struct PackageFake {
 
 void send_sizes(int fd, uint32_t a, uint32_t b) {
   Bytes s = concat({le_u32(a), le_u32(b)});
-  write_exact(fd, s.data(), s.size());
+  send_all(fd, s.data(), s.size());
 }
 
 // A block file of exactly 1000 bytes: one raw block of 996 bytes.
@@ -216,7 +216,7 @@ TEST_F(Worker, InstallsAPackageSentAsHundredBlocksOverTheExecutable) {
     send_sizes(fd, 10, 0);
     for (int i = 0; i < 100; ++i) {
       progress_seen.push_back(g_update.progress.load());
-      write_exact(fd, pkg.data() + i * 10, 10);
+      send_all(fd, pkg.data() + i * 10, 10);
       eventually([i] { return g_update.progress.load() >= i + 1; }, 2000);
     }
     progress_seen.push_back(g_update.progress.load());
@@ -254,7 +254,7 @@ TEST_F(Worker, RemainderBytesAfterTheBlocksCompleteThePackage) {
   ASSERT_EQ(pkg.size(), 309u);
   PackageFake package([&](int fd) {
     send_sizes(fd, 3, 9);
-    write_exact(fd, pkg.data(), pkg.size());
+    send_all(fd, pkg.data(), pkg.size());
   });
   VersionFake version(offer(3, 4, 0));
   prepare(version.service.port(), package.service.port());
@@ -273,7 +273,7 @@ TEST_F(Worker, FailedTransfersTouchNoFile) {
        [](int fd) {
          send_sizes(fd, 10, 5);
          Bytes half(500, 1);
-         write_exact(fd, half.data(), half.size());
+         send_all(fd, half.data(), half.size());
        }},
       {"closed before the sizes", [](int) {}},
       {"blocks over the limit", [](int fd) { send_sizes(fd, 3000000, 0); }},
@@ -308,7 +308,7 @@ TEST_F(Worker, UndecodablePackagePutsTheOldExecutableBack) {
   Bytes pkg = concat({le_u16(100), le_u16(40), Bytes(40, 0xFF)});
   PackageFake package([&](int fd) {
     send_sizes(fd, 0, static_cast<uint32_t>(pkg.size()));
-    write_exact(fd, pkg.data(), pkg.size());
+    send_all(fd, pkg.data(), pkg.size());
   });
   VersionFake version(offer(3, 3, 301));
   prepare(version.service.port(), package.service.port());

@@ -71,8 +71,8 @@ void pacefps(int rate) {
   double period = 1000.0 / rate;
   double target = g_gfx.deadline_ms + period;
   // The kernel's timer is precise to a fraction of a millisecond: one sleep,
-  // no spinning, so an idle window costs only its frames.
-  window_pump_events();
+  // no spinning, so an idle window costs only its frames. Input that came
+  // meanwhile is pumped once, just before the frame is shown.
   sleep_until_ms(target);
   window_pump_events();
   presentwindow();

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
+#include "platform/clock.h"
 #include "update/update.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -24,12 +24,6 @@ constexpr uint64_t kMiB = 1u << 20;
 constexpr int kMaxCoreIds = 4096;  // distinct (package, core) pairs we keep track of
 constexpr int kRaisedNice = -20;   // while the clock is sampled, if we may
 constexpr size_t kCpuinfoLimit = 1u << 20;
-
-int64_t now_micros() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
-}
 
 // Reads a small text file whole (NUL-terminated); null when unreadable.
 char* read_text_file(const char* path, size_t limit) {
@@ -58,10 +52,10 @@ uint32_t measure_clock_mhz() {
   errno = 0;
   int old_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
   bool raised = errno == 0 && setpriority(PRIO_PROCESS, static_cast<id_t>(tid), kRaisedNice) == 0;
-  int64_t start = now_micros();
+  double start = clock_ms();
   uint64_t first = __rdtsc();
   // Spin rather than sleep: the sample must end as close to 1/16 s as it can.
-  while (now_micros() - start < kClockSampleMicros) {
+  while ((clock_ms() - start) * 1000.0 < kClockSampleMicros) {
   }
   uint64_t ticks = __rdtsc() - first;
   if (raised) setpriority(PRIO_PROCESS, static_cast<id_t>(tid), old_nice);

@@ -54,14 +54,8 @@ cmp <(shape "$base1") <(shape "$base2") || fail "arguments changed what was crea
 
 # A termination request (logout, kill) closes the window: the program shuts
 # down normally and ends with 0, in the main window as on the start page.
-(cd "$base1" && TMPDIR="$base1/tmp" exec "$brevix") &
-pid=$!
-wid=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
-[[ -n "$wid" ]] || fail "no window"
-sleep 1
-start_page_origin
-xdotool mousemove $((PAGE_X + 150)) $((PAGE_Y + 255)) click 1
-wait_window_size "$wid" 1800 950
+base=$base1
+start_brevix notes
 kill -TERM "$pid"
 code=0
 wait "$pid" || code=$?

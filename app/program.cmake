@@ -2,7 +2,7 @@
 # Included by the top-level CMakeLists after all subsystem folders.
 set(app_dir ${CMAKE_SOURCE_DIR}/app)
 file(GLOB app_srcs CONFIGURE_DEPENDS ${app_dir}/*.cpp)
-list(FILTER app_srcs EXCLUDE REGEX "/(main|state|random|workers|settings[^/]*)\\.cpp$")
+list(FILTER app_srcs EXCLUDE REGEX "/main\\.cpp$")
 add_library(brevix_app STATIC ${app_srcs} ${app_dir}/program.cmake)
 set_target_properties(brevix_app PROPERTIES LINKER_LANGUAGE CXX)
 target_include_directories(brevix_app PUBLIC ${CMAKE_SOURCE_DIR})
@@ -11,7 +11,7 @@ foreach(lib brevix_ui brevix_board brevix_assist brevix_explode brevix_text brev
     target_link_libraries(brevix_app PUBLIC ${lib})
   endif()
 endforeach()
-target_link_libraries(brevix_app PUBLIC brevix_workers brevix_core)
+target_link_libraries(brevix_app PUBLIC brevix_core)
 brevix_options(brevix_app)
 
 if(EXISTS ${app_dir}/main.cpp AND NOT BREVIX_FUZZ)

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.h"
-#include "app/state.h"
-#include "app/workers.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "board/workers.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
 #include "net/net.h"

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/settings.h"
-#include "app/state.h"
-#include "app/workers.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "board/workers.h"
 #include "board/board.h"
 #include "gfx/gfx.h"
 #include "store/store.h"

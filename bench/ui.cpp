@@ -2,8 +2,8 @@
 // an empty board and an open context menu with a highlighted item.
 #include <benchmark/benchmark.h>
 
-#include "app/settings.h"
-#include "app/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "gfx/gfx.h"
 #include "ui/ui.h"
 

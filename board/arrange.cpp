@@ -2,7 +2,7 @@
 // becomes a title bar, saved as when zooming out.
 #include <mutex>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "board/board.h"
 
 namespace {

@@ -29,7 +29,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/workers.h"
+#include "board/workers.h"
 #include "store/store.h"
 
 struct IMAGE;

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.h"
-#include "app/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "board/board.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "board/board.h"
 
 namespace {

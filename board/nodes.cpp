@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "board/board.h"
 #include "text/text.h"
 #include "ui/ui.h"

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/settings.h"
-#include "app/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "board/board.h"
 #include "platform/clock.h"
 #include "text/text.h"

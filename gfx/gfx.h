@@ -21,6 +21,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/font.h"
 #include "platform/input.h"
 
 // [SECTION] IMAGE AND FONT RECORDS
@@ -45,27 +46,6 @@ constexpr int kBackTransparent = 1, kBackOpaque = 2;
 
 // Line styles.
 constexpr int kLineSolid = 0, kLineDashed = 1;
-
-constexpr int kFaceNameCapacity = 32;
-constexpr int kFontWeightNormal = 400, kFontWeightBold = 700;
-
-// A font as the program names it (Windows LOGFONTA fields, same meanings).
-struct LOGFONTA {
-  int32_t lfHeight;  // < 0: character height in pixels; > 0: cell height
-  int32_t lfWidth;   // 0 natural; otherwise every single-byte char is this wide
-  int32_t lfEscapement;
-  int32_t lfOrientation;
-  int32_t lfWeight;  // 400 normal, 700 bold
-  uint8_t lfItalic;
-  uint8_t lfUnderline;
-  uint8_t lfStrikeOut;
-  uint8_t lfCharSet;
-  uint8_t lfOutPrecision;
-  uint8_t lfClipPrecision;
-  uint8_t lfQuality;
-  uint8_t lfPitchAndFamily;
-  char lfFaceName[kFaceNameCapacity];  // GBK
-};
 
 struct Viewport {
   int left, top, right, bottom;

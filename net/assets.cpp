@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "net/net.h"
 
 #ifndef BREVIX_ASSET_HOST

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "net/net.h"
 #include "platform/gbk.h"
 

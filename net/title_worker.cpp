@@ -9,7 +9,7 @@
 #include <bit>
 #include <cstring>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "net/net.h"
 
 // "没有取到标题" in GBK, as bytes so every compiler sees the same text.

@@ -29,7 +29,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "gfx/gfx.h"
 #include "platform/gbk.h"
 
 namespace {

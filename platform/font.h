@@ -5,7 +5,27 @@
 #pragma once
 #include <cstdint>
 
-struct LOGFONTA;
+constexpr int kFaceNameCapacity = 32;
+constexpr int kFontWeightNormal = 400, kFontWeightBold = 700;
+
+// A font as the program names it (Windows LOGFONTA fields, same meanings).
+struct LOGFONTA {
+  int32_t lfHeight;  // < 0: character height in pixels; > 0: cell height
+  int32_t lfWidth;   // 0 natural; otherwise every single-byte char is this wide
+  int32_t lfEscapement;
+  int32_t lfOrientation;
+  int32_t lfWeight;  // 400 normal, 700 bold
+  uint8_t lfItalic;
+  uint8_t lfUnderline;
+  uint8_t lfStrikeOut;
+  uint8_t lfCharSet;
+  uint8_t lfOutPrecision;
+  uint8_t lfClipPrecision;
+  uint8_t lfQuality;
+  uint8_t lfPitchAndFamily;
+  char lfFaceName[kFaceNameCapacity];  // GBK
+};
+
 struct PlatformFont;
 
 // Resolves (and caches) a font for a LOGFONTA. Never null: a missing face

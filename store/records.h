@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "app/settings.h"  // get_u32 / put_u32 / get_u16 / put_u16
+#include "core/settings.h"  // get_u32 / put_u32 / get_u16 / put_u16
 
 // [SECTION] Stamp (16 bytes): names and identifies every stored item.
 constexpr int kStampSize = 16;

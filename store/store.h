@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "store/records.h"
 
 // Buffers for built paths.

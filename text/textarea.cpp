@@ -12,7 +12,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "gfx/gfx.h"
 #include "platform/window.h"
 #include "text/textarea_internal.h"

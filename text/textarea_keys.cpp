@@ -11,7 +11,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "platform/clipboard.h"
 #include "platform/input.h"
 #include "text/textarea_internal.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/random.h"
+#include "core/random.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/random.h"
-#include "app/settings.h"
+#include "core/random.h"
+#include "core/settings.h"
 #include "platform/clock.h"
 #include "tests/app/settings_test_util.h"
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/settings.h"
-#include "app/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "platform/clock.h"
 #include "tests/app/settings_test_util.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/settings.h"
-#include "app/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 
 void SettingsFiles::SetUp() {
   settings_reset();

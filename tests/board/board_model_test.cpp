@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
-#include "app/workers.h"
+#include "core/state.h"
+#include "board/workers.h"
 #include "board/board.h"
 #include "store/store.h"
 #include "tests/board/board_workspace.h"

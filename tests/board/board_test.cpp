@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
-#include "app/workers.h"
+#include "core/state.h"
+#include "board/workers.h"
 #include "board/board.h"
 #include "gfx/gfx.h"
 #include "store/files.h"

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/state.h"
-#include "app/workers.h"
+#include "core/state.h"
+#include "board/workers.h"
 #include "board/board.h"
 #include "store/store.h"
 

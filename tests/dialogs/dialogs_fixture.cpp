@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "store/store.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/settings.h"
-#include "app/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "platform/clipboard.h"
 #include "platform/window.h"
 #include "store/store.h"

@@ -1,7 +1,7 @@
 // The options panel: its six rows write the options record at once, the
 // hidden options keep their values, a release right of the panel closes it.
-#include "app/settings.h"
-#include "app/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "tests/dialogs/dialogs_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The rename box (frames through the store) and the about box (panel 1).
 #include <mutex>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "store/store.h"
 #include "tests/dialogs/dialogs_fixture.h"
 #include "ui/routes.h"

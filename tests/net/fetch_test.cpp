@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "net/net.h"
 #include "platform/clock.h"
 #include "tests/net/test_server.h"

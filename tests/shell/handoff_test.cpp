@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "app/shell.h"
-#include "app/state.h"
+#include "core/state.h"
 
 namespace {
 

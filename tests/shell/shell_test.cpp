@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell.h"
-#include "app/state.h"
+#include "core/state.h"
 
 namespace {
 

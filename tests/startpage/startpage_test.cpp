@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "app/state.h"
-#include "app/workers.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "board/workers.h"
 #include "gfx/gfx.h"
 #include "platform/window.h"
 #include "store/store.h"

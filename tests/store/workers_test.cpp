@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "app/settings.h"
-#include "app/workers.h"
+#include "core/settings.h"
+#include "board/workers.h"
 #include "store_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "update/update.h"
 
 FakeService::FakeService(Handler handler) : handler_(std::move(handler)) {

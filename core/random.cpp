@@ -1,4 +1,4 @@
-#include "app/random.h"
+#include "core/random.h"
 
 int32_t random_step(int32_t state) {
   int32_t hi = state / 127773;

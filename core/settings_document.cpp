@@ -20,8 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/settings.h"
-#include "app/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "platform/clock.h"
 
 namespace {

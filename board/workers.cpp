@@ -1,12 +1,12 @@
-#include "app/workers.h"
+#include "board/workers.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
-#include "app/settings.h"
-#include "app/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "board/board.h"
 #include "platform/clock.h"
 #include "store/store.h"

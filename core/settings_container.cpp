@@ -17,8 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/random.h"
-#include "app/settings.h"
+#include "core/random.h"
+#include "core/settings.h"
 #include "platform/clock.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/settings.h"
-#include "app/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "platform/gbk.h"
 
 SettingsState g_settings;

@@ -2,8 +2,8 @@
 // The command executor: one switch over the command ids of the context
 // menu, the shortcuts and the buttons. Commands on nodes, panels and boxes
 // go to their owners through ui/routes.h.
-#include "app/settings.h"
-#include "app/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "ui/routes.h"
 #include "ui/ui.h"
 

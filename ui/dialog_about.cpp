@@ -4,7 +4,7 @@
 // on the band drags the box.
 #include <cstdio>
 
-#include "app/settings.h"
+#include "core/settings.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
 #include "ui/dialogs.h"

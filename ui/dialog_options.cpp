@@ -4,8 +4,8 @@
 // and writes the options record at once.
 #include <cstring>
 
-#include "app/settings.h"
-#include "app/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
 #include "ui/dialogs.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
 #include "platform/window.h"

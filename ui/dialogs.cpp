@@ -17,8 +17,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/settings.h"
-#include "app/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
 #include "platform/clock.h"

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/settings.h"
-#include "app/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "gfx/gfx.h"
 #include "platform/window.h"
 #include "ui/routes.h"

@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/state.h"
+#include "core/state.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
 #include "platform/clipboard.h"

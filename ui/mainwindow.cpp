@@ -12,8 +12,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/settings.h"
-#include "app/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "gfx/button.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"

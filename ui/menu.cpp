@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings.h"
-#include "app/state.h"
+#include "core/settings.h"
+#include "core/state.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
 #include "ui/routes.h"

@@ -22,9 +22,9 @@
 #include <mutex>
 #include <thread>
 
-#include "app/settings.h"
-#include "app/state.h"
-#include "app/workers.h"
+#include "core/settings.h"
+#include "core/state.h"
+#include "board/workers.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
 #include "platform/clock.h"

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "app/settings.h"
+#include "core/settings.h"
 
 struct IMAGE;
 

@@ -7,6 +7,9 @@ cd "$(dirname "$0")"
 tools/install-deps.sh tools/debian-packages.txt tools/debian-packages-test.txt
 jobs=$(nproc)
 
+# Includes go down the layers only.
+tools/check-layers.sh
+
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVIX_SANITIZE=ON
 cmake --build build/asan -j"$jobs"
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1

@@ -1,6 +1,6 @@
 // Built-in resources: the generated table (cmake/resources.cmake) lists the
-// names sorted; lookup is a binary search, case-insensitive as the system's
-// resource lookup is.
+// names sorted; lookup is a binary search that ignores letter case, so a
+// picture asked for as "white_tools_copy_0" is the one stored upper-case.
 #include <strings.h>
 
 #include <cctype>

@@ -41,19 +41,6 @@ inline bool inside(const Box& b, long long x, long long y) {
   return x >= b.left && x < b.right && y >= b.top && y < b.bottom;
 }
 
-// Fills the absolute rectangle [x0, x1) x [y0, y1), cut to the box.
-void fill_abs(IMAGE* image, const Box& b, long long x0, long long y0, long long x1, long long y1,
-              uint32_t value) {
-  if (x0 < b.left) x0 = b.left;
-  if (y0 < b.top) y0 = b.top;
-  if (x1 > b.right) x1 = b.right;
-  if (y1 > b.bottom) y1 = b.bottom;
-  for (long long y = y0; y < y1; ++y) {
-    uint32_t* p = pixel_at(image, static_cast<int>(x0), static_cast<int>(y));
-    for (long long x = x0; x < x1; ++x) *p++ = value;
-  }
-}
-
 // A pen: square stamps of `thickness` pixels, dashed by `pattern` units.
 struct Pen {
   IMAGE* image;

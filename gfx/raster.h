@@ -1,7 +1,8 @@
 // Helpers shared by the graphics layer's own files (not for callers): the
-// validity check, the stored form of drawn colours and the clip boxes of
-// an image's viewport.
+// validity check, the stored form of drawn colours, the clip boxes of an
+// image's viewport and the clipped rectangle fill of shapes and text.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "gfx/gfx.h"
@@ -29,6 +30,20 @@ struct Box {
 // Where drawing may touch: the viewport when clipping is on, always within
 // the image.
 Box drawable_box(const IMAGE* image);
+
+// Fills the absolute rectangle [x0, x1) x [y0, y1) with value, cut to the
+// box (which lies within the image).
+inline void fill_abs(IMAGE* image, const Box& b, long long x0, long long y0, long long x1,
+                     long long y1, uint32_t value) {
+  if (x0 < b.left) x0 = b.left;
+  if (y0 < b.top) y0 = b.top;
+  if (x1 > b.right) x1 = b.right;
+  if (y1 > b.bottom) y1 = b.bottom;
+  for (long long y = y0; y < y1; ++y) {
+    uint32_t* p = image->pixels + static_cast<size_t>(y) * image->width + x0;
+    for (long long x = x0; x < x1; ++x) *p++ = value;
+  }
+}
 
 // Source and destination of a clipped copy, absolute coordinates of both.
 struct CopyRect {

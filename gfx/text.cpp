@@ -50,18 +50,6 @@ long long text_width(PlatformFont* font, const char* text, int len) {
   return width;
 }
 
-void fill_abs(IMAGE* image, const Box& b, long long x0, long long y0, long long x1, long long y1,
-              uint32_t value) {
-  if (x0 < b.left) x0 = b.left;
-  if (y0 < b.top) y0 = b.top;
-  if (x1 > b.right) x1 = b.right;
-  if (y1 > b.bottom) y1 = b.bottom;
-  for (long long y = y0; y < y1; ++y) {
-    uint32_t* p = image->pixels + static_cast<size_t>(y) * image->width + x0;
-    for (long long x = x0; x < x1; ++x) *p++ = value;
-  }
-}
-
 // Coverage blend for text: a weighted mean of colour and pixel, red and
 // blue in one word. Glyph edges need no more than that, and it is the
 // hottest loop of text drawing.

@@ -108,8 +108,7 @@ size_t title_sink(char* data, size_t size, size_t count, void* user) {
 // [SECTION] Page text
 
 struct PageText {
-  char receive[kReceiveBufferSize];
-  int filled;
+  ChunkWindow window;
   char converted[kConvertedCapacity];
   char* out;
   size_t cap;
@@ -117,12 +116,15 @@ struct PageText {
   bool controls_to_spaces;
 };
 
-void page_text_chunk(PageText* p) {
-  p->receive[p->filled] = 0;
-  int len = static_cast<int>(strnlen(p->receive, p->filled));
-  const char* text = p->receive;
-  if (chunk_is_utf8(p->receive, len)) {
-    len = static_cast<int>(utf8_to_gbk(p->receive, len, p->converted, sizeof p->converted));
+bool page_text_full(const PageText* p) { return p->len + 1 >= p->cap; }
+
+// Appends one chunk; false once the buffer is full.
+bool page_text_chunk(void* user, char* chunk, int len) {
+  PageText* p = static_cast<PageText*>(user);
+  len = static_cast<int>(strnlen(chunk, len));
+  const char* text = chunk;
+  if (chunk_is_utf8(chunk, len)) {
+    len = static_cast<int>(utf8_to_gbk(chunk, len, p->converted, sizeof p->converted));
     text = p->converted;
   }
   size_t room = p->cap - 1 - p->len;
@@ -136,23 +138,14 @@ void page_text_chunk(PageText* p) {
   }
   p->len += n;
   p->out[p->len] = 0;
-  p->filled = 0;
+  return !page_text_full(p);
 }
 
 size_t page_text_sink(char* data, size_t size, size_t count, void* user) {
   PageText* p = static_cast<PageText*>(user);
   size_t n = size * count;
-  size_t left = n;
-  while (left > 0) {
-    if (p->len + 1 >= p->cap) return 0;  // full: stop reading
-    size_t room = static_cast<size_t>(kChunkSize - p->filled);
-    size_t k = left < room ? left : room;
-    memcpy(p->receive + p->filled, data, k);
-    p->filled += static_cast<int>(k);
-    data += k;
-    left -= k;
-    if (p->filled == kChunkSize) page_text_chunk(p);
-  }
+  // A full buffer ends the transfer.
+  if (page_text_full(p) || !chunk_window_feed(&p->window, data, n, page_text_chunk, p)) return 0;
   return n;
 }
 
@@ -235,7 +228,7 @@ int fetch_page_text(const char* address, char* out, size_t cap, bool controls_to
   if (cap == 0) return kFetchNoPage;
   out[0] = 0;
   PageText* p = new PageText;
-  p->filled = 0;
+  p->window.filled = 0;
   p->out = out;
   p->cap = cap;
   p->len = 0;
@@ -247,7 +240,7 @@ int fetch_page_text(const char* address, char* out, size_t cap, bool controls_to
     CURLcode res = curl_easy_perform(r.curl);
     bool answered = response_code(r.curl) != 0;
     close_request(&r);
-    if (p->filled > 0 && p->len + 1 < p->cap) page_text_chunk(p);
+    if (!page_text_full(p)) chunk_window_flush(&p->window, page_text_chunk, p);
     if (res == CURLE_OK || answered) result = static_cast<int>(p->len);
   }
   delete p;

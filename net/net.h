@@ -124,10 +124,28 @@ int download_file(const char* local_path, const char* address);
 
 // [SECTION] Title scanner (title.cpp), no network
 
-// One page's scan: the current 4096-byte window and the best title so far.
-struct TitleScan {
+// A response read in windows of kChunkSize bytes: the title scanner and the
+// page-text fetch cut a page the same way, so both see the same chunks.
+struct ChunkWindow {
   char receive[kReceiveBufferSize];  // window of kChunkSize bytes plus NUL
   int filled;                        // bytes in the window
+};
+
+// Takes one chunk of len bytes (chunk[len] is 0; the chunk may be changed);
+// false when no more is wanted.
+using ChunkTaker = bool (*)(void* user, char* chunk, int len);
+
+// Copies len bytes into the window; every time it fills, take gets it and
+// the window starts empty again. False when take wanted no more while bytes
+// were still to copy (those are dropped).
+bool chunk_window_feed(ChunkWindow* window, const char* data, size_t len, ChunkTaker take,
+                       void* user);
+// Gives take the last, partly filled window, if any.
+void chunk_window_flush(ChunkWindow* window, ChunkTaker take, void* user);
+
+// One page's scan: the current 4096-byte window and the best title so far.
+struct TitleScan {
+  ChunkWindow window;
   char converted[kConvertedCapacity];
   char title[kPageTitleCapacity];
   int title_len;  // -1 until a chunk held a complete title

@@ -49,7 +49,37 @@ void replace_controls(char* text, int len) {
   }
 }
 
+bool scan_chunk(void* scan, char* chunk, int len) {
+  title_scan_chunk(static_cast<TitleScan*>(scan), chunk, len);
+  return true;
+}
+
 }  // namespace
+
+bool chunk_window_feed(ChunkWindow* w, const char* data, size_t len, ChunkTaker take, void* user) {
+  while (len > 0) {
+    size_t room = static_cast<size_t>(kChunkSize - w->filled);
+    size_t n = len < room ? len : room;
+    memcpy(w->receive + w->filled, data, n);
+    w->filled += static_cast<int>(n);
+    data += n;
+    len -= n;
+    if (w->filled == kChunkSize) {
+      w->receive[kChunkSize] = 0;
+      bool more = take(user, w->receive, kChunkSize);
+      w->filled = 0;
+      if (!more && len > 0) return false;
+    }
+  }
+  return true;
+}
+
+void chunk_window_flush(ChunkWindow* w, ChunkTaker take, void* user) {
+  if (w->filled == 0) return;
+  w->receive[w->filled] = 0;
+  take(user, w->receive, w->filled);
+  w->filled = 0;
+}
 
 bool chunk_is_utf8(const char* chunk, int len) {
   int pos[kFamilies];
@@ -89,8 +119,8 @@ void title_scan_chunk(TitleScan* scan, char* chunk, int len) {
 }
 
 void title_scan_start(TitleScan* scan) {
-  scan->filled = 0;
-  scan->receive[0] = 0;
+  scan->window.filled = 0;
+  scan->window.receive[0] = 0;
   scan->title[0] = 0;
   scan->title_len = -1;
   scan->total = 0;
@@ -98,27 +128,10 @@ void title_scan_start(TitleScan* scan) {
 
 void title_scan_feed(TitleScan* scan, const char* data, size_t len) {
   scan->total += len;
-  while (len > 0) {
-    size_t room = static_cast<size_t>(kChunkSize - scan->filled);
-    size_t n = len < room ? len : room;
-    memcpy(scan->receive + scan->filled, data, n);
-    scan->filled += static_cast<int>(n);
-    data += n;
-    len -= n;
-    if (scan->filled == kChunkSize) {
-      scan->receive[kChunkSize] = 0;
-      title_scan_chunk(scan, scan->receive, kChunkSize);
-      scan->filled = 0;
-    }
-  }
+  chunk_window_feed(&scan->window, data, len, scan_chunk, scan);
 }
 
-void title_scan_finish(TitleScan* scan) {
-  if (scan->filled == 0) return;
-  scan->receive[scan->filled] = 0;
-  title_scan_chunk(scan, scan->receive, scan->filled);
-  scan->filled = 0;
-}
+void title_scan_finish(TitleScan* scan) { chunk_window_flush(&scan->window, scan_chunk, scan); }
 
 int gbk_cut_length(const char* text, int len, int limit) {
   int i = 0;

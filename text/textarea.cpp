@@ -297,12 +297,16 @@ void textarea_layout(TextArea* a, bool full) {
   place_caret(a);
 }
 
-int line_of_row(const TextArea* a, int row) {
+namespace {
+
+// The last display line whose field is at most value (lines run in order
+// of both start and row); 0 when there are none.
+int last_line_up_to(const TextArea* a, int32_t DisplayLine::*field, int value) {
   if (a->line_count <= 0) return 0;
   int lo = 0, hi = a->line_count - 1;
   while (lo < hi) {
     int mid = (lo + hi + 1) / 2;
-    if (a->lines[mid].row <= row)
+    if (a->lines[mid].*field <= value)
       lo = mid;
     else
       hi = mid - 1;
@@ -310,17 +314,12 @@ int line_of_row(const TextArea* a, int row) {
   return lo;
 }
 
+}  // namespace
+
+int line_of_row(const TextArea* a, int row) { return last_line_up_to(a, &DisplayLine::row, row); }
+
 int textarea_line_of(const TextArea* a, int position) {
-  if (!a || a->line_count <= 0) return 0;
-  int lo = 0, hi = a->line_count - 1;
-  while (lo < hi) {
-    int mid = (lo + hi + 1) / 2;
-    if (a->lines[mid].start <= position)
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
-  return lo;
+  return a ? last_line_up_to(a, &DisplayLine::start, position) : 0;
 }
 
 // [SECTION] CARET PLACEMENT

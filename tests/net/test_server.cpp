@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -22,6 +24,35 @@ bool wait_readable(int fd, const std::atomic<bool>& stopping) {
     int r = poll(&p, 1, kPollMs);
     if (r > 0) return true;
     if (r < 0) return false;
+  }
+  return false;
+}
+
+// The Content-Length of a request head, 0 without one.
+size_t content_length(const std::string& head) {
+  std::string lower = head;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  size_t at = lower.find("\r\ncontent-length:");
+  return at == std::string::npos ? 0 : std::strtoul(lower.c_str() + at + 17, nullptr, 10);
+}
+
+bool expects_continue(const std::string& head) {
+  std::string lower = head;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find("\r\nexpect: 100-continue") != std::string::npos;
+}
+
+// False once the peer has closed (or the server stops) within ms.
+bool pause_while_open(int fd, int ms, const std::atomic<bool>& stopping) {
+  double until = clock_ms() + ms;
+  char buf[512];
+  while (!stopping.load()) {
+    int left = static_cast<int>(until - clock_ms());
+    if (left <= 0) return true;
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, std::min(left, kPollMs)) > 0 && recv(fd, buf, sizeof buf, 0) <= 0) return false;
   }
   return false;
 }
@@ -104,6 +135,11 @@ std::vector<std::string> TestServer::heads() {
   return heads_;
 }
 
+std::vector<std::string> TestServer::bodies() {
+  std::lock_guard<std::mutex> hold(lock_);
+  return bodies_;
+}
+
 void TestServer::accept_loop() {
   while (wait_readable(listen_fd_, stopping_)) {
     int fd = accept(listen_fd_, nullptr, nullptr);
@@ -128,6 +164,26 @@ void TestServer::handle(int fd) {
     }
     head.append(buf, static_cast<size_t>(n));
   }
+  size_t head_end = head.find("\r\n\r\n") + 4;
+  std::string body = head.substr(head_end);
+  head.resize(head_end);
+  size_t body_len = content_length(head);
+  if (body.size() < body_len && expects_continue(head)) {
+    static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+    send_all(fd, kContinue, sizeof kContinue - 1);
+  }
+  while (body.size() < body_len) {
+    if (!wait_readable(fd, stopping_)) {
+      close(fd);
+      return;
+    }
+    ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) {
+      close(fd);
+      return;
+    }
+    body.append(buf, static_cast<size_t>(n));
+  }
   size_t sp1 = head.find(' ');
   size_t sp2 = head.find(' ', sp1 + 1);
   std::string path = head.substr(sp1 + 1, sp2 - sp1 - 1);
@@ -136,6 +192,7 @@ void TestServer::handle(int fd) {
     std::lock_guard<std::mutex> hold(lock_);
     paths_.push_back(path);
     heads_.push_back(head);
+    bodies_.push_back(body);
     auto it = replies_.find(path);
     reply = it != replies_.end()
                 ? it->second
@@ -165,6 +222,17 @@ void TestServer::handle(int fd) {
       }
       break;
     }
+    case ReplyMode::kPaced:
+      send_paced(fd, reply);
+      break;
   }
   close(fd);
+}
+
+void TestServer::send_paced(int fd, const CannedReply& reply) {
+  if (!send_all(fd, reply.bytes.data(), reply.bytes.size())) return;
+  for (const std::string& part : reply.parts) {
+    if (!pause_while_open(fd, reply.pause_ms, stopping_)) return;
+    if (!send_all(fd, part.data(), part.size())) return;
+  }
 }

@@ -1,5 +1,6 @@
 // A small HTTP server on 127.0.0.1 for the network tests: canned replies by
-// path, counted requests, and replies that stall, break off or never end.
+// path, counted requests with their heads and bodies, and replies that
+// stall, break off, never end or arrive in paced parts.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -24,12 +25,15 @@ enum class ReplyMode {
   kCutOff,      // send the first cut_at bytes, close
   kEndless,     // send the bytes, then filler until the client goes away
   kStallAfter,  // send the first cut_at bytes, then nothing more
+  kPaced,       // send the bytes, then each of parts after pause_ms, close
 };
 
 struct CannedReply {
   std::string bytes;
   ReplyMode mode = ReplyMode::kWhole;
   size_t cut_at = 0;
+  std::vector<std::string> parts = {};  // kPaced
+  int pause_ms = 0;                     // kPaced: before each part
 };
 
 // "HTTP/1.1 <status>" with Content-Length and the body.
@@ -46,10 +50,13 @@ class TestServer {
   int requests() const { return requests_.load(); }
   std::vector<std::string> paths();  // request paths in arrival order
   std::vector<std::string> heads();  // whole request heads
+  // Request bodies (Content-Length bytes after the head; empty for none).
+  std::vector<std::string> bodies();
 
  private:
   void accept_loop();
   void handle(int fd);
+  void send_paced(int fd, const CannedReply& reply);
 
   int listen_fd_ = -1;
   int port_ = 0;
@@ -57,7 +64,7 @@ class TestServer {
   std::atomic<int> requests_{0};
   std::mutex lock_;
   std::map<std::string, CannedReply> replies_;
-  std::vector<std::string> paths_, heads_;
+  std::vector<std::string> paths_, heads_, bodies_;
   std::vector<std::thread> handlers_;
   std::thread acceptor_;
 };

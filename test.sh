@@ -23,3 +23,15 @@ if command -v clang++ >/dev/null; then
   cmake --build build/fuzz -j"$jobs" --target "${fuzz_targets[@]}"
   (cd build/fuzz && ctest --output-on-failure -j"$jobs" --timeout 300)
 fi
+
+# The tests of the folders whose threads share records (the workers with the
+# store, net, Update) again under ThreadSanitizer, with g++: a data race
+# fails its test like a failed check.
+CC=gcc CXX=g++ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVIX_TSAN=ON \
+  -DBREVIX_BENCH=OFF "-DBREVIX_TEST_DIRS=store;net;update"
+# Only the test programs of those folders and what they link.
+mapfile -t tsan_targets < <(ninja -C build/tsan -t targets all |
+  sed -n 's|^tests/[a-z]*/\([a-z_]*\): CXX_EXECUTABLE_LINKER.*|\1|p' | sort -u)
+cmake --build build/tsan -j"$jobs" --target "${tsan_targets[@]}"
+(cd build/tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --output-on-failure -j"$jobs" --timeout 600)

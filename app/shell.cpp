@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/workers.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "board/workers.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
 #include "net/net.h"
@@ -18,7 +18,6 @@
 #include "platform/window.h"
 #include "store/store.h"
 #include "text/text.h"
-#include "ui/routes.h"
 #include "ui/startpage.h"
 #include "ui/ui.h"
 
@@ -61,7 +60,7 @@ void place_main_window() {
   placewindow(wa.x + g_app.window_x, wa.y + g_app.window_y, true);
 }
 
-// Startup steps 13-14: size and place the window, paint the first screen.
+// Sizes and places the main window, and paints the first screen on it.
 void open_main_window() {
   WindowRect wa = work_area();
   int stored_w = get_u16(g_settings.doc + kDocWidthOffset);
@@ -219,38 +218,37 @@ void shell_shutdown(int run_state) {
 }
 
 int run_program(int /*argc*/, char** /*argv*/) {
-  // Steps 1-3: limits, arguments ignored, paths.
+  // Every process-wide record gets its start values here, before any
+  // worker starts and whatever object files the program happens to link.
+  // The command line is ignored.
   app_state_reset();
+  store_reset();
   workers_reset();
+  // The owners of the floating panels enter them in the panel table.
+  ui_register_panels();
   char cwd[kPathCapacity];
   if (!getcwd(cwd, sizeof cwd)) snprintf(cwd, sizeof cwd, ".");
-  // Steps 4-5: temp folder and workspace folder.
+  // The temp folder, and the workspace folder beside the program.
   app_build_paths(cwd);
-  // Step 6.
   g_app.start_tick = tick_count();
   seed_shared_random(g_app.start_tick);
-  // Step 7: recent list and its flags.
   read_recent();
   prune_recent();
   scan_recent_flags();
-  // Step 8: options, written back once to stamp the version.
+  // Written back once to stamp the running version.
   read_options();
   write_options();
   g_app.high_rate_option = option_on(kOptionHighRate);
-  // Steps 9-11: sockets need no start-up and the locks are static; the
-  // asset download starts (silent, and nothing without an asset host).
+  // Sockets need no start-up and the locks are static; the asset download
+  // starts (silent, and nothing without an asset host).
   net_global_init();
   start_asset_worker();
-  // Step 12: the start page, until a document is open; closing it ends.
+  // The start page, until a document is open; closing it ends the program.
   if (run_start_page() != 0) return 0;
-  // Steps 13-15.
   open_main_window();
-  g_loader_step = build_nodes_step;
   mainboard_create();
   set_canvas_colours(true);
-  // Step 16.
   start_second_ticker();
-  // Step 17.
   main_loop();
   int rs = g_app.run_state;
   shell_shutdown(rs);

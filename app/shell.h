@@ -1,6 +1,6 @@
 // The program's spine: startup in its fixed order, window placement, the
 // main loop and the frame loop with frame-rate selection, and shutdown with
-// the hand-off to Update. Uses g_app (app/state.h); main thread only.
+// the hand-off to Update. Uses g_app (core/state.h); main thread only.
 #pragma once
 
 constexpr int kStartPageWidth = 1100, kStartPageHeight = 690;
@@ -26,10 +26,11 @@ struct WindowPlacement {
 // w x h.
 WindowPlacement place_window(int work_w, int work_h, int stored_w, int stored_h);
 
-// Frame loop step 5: sets g_app.frame_rate (and may end RateMode 8).
+// Chooses this frame's rate: sets g_app.frame_rate (and may end the timed
+// rate mode).
 void select_frame_rate(bool foreground, bool minimised);
 
-// Frame loop step 2.
+// The foreground rate follows the high-rate option and the foreground.
 void update_foreground_rate(bool foreground);
 
 // Shutdown after the main loop: hides the window, destroys the main board,

@@ -27,6 +27,7 @@ std::string g_dir;
 void set_up_board() {
   app_state_reset();
   settings_reset();
+  store_reset();
   workers_reset();
   board_reset();
   g_settings.doc[kDocThemeOffset] = kThemeWhite;

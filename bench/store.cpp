@@ -40,6 +40,7 @@ BenchWorkspace& workspace() {
   static BenchWorkspace w;
   if (!w.dir.empty()) return w;
   app_state_reset();
+  store_reset();
   g_app.limits = {kLinksPerNode, kFramesPerSection, kNodesPerFrame, kParagraphsPerDraft};
   char pattern[] = "/tmp/brevix-bench-store-XXXXXX";
   w.dir = mkdtemp(pattern);

@@ -20,10 +20,10 @@ void set_up_window() {
   g_app.load_progress = 100.0f;
   openwindow(kWidth, kHeight, kWindowFlagsProgram);
   mainboard_create();
-  open_context_menu(kHitTopBar, 900, 40, -1);
+  open_context_menu(kHitTopBar, 900, 40, kMenuOpen);
   MainBoardObject* mb = g_app.main_board;
   mb->mouse_x = mb->menu.left + 40;
-  mb->mouse_y = mb->menu.item_y[7] + 5;
+  mb->mouse_y = mb->menu.item_y[kCmdLock] + 5;
   hover_step();
 }
 

@@ -2,12 +2,10 @@
 // becomes a title bar, saved as when zooming out.
 #include <mutex>
 
-#include "core/state.h"
 #include "board/board.h"
+#include "core/state.h"
 
 namespace {
-
-constexpr int kCmdCompact = 99, kCmdSpaced = 100, kCmdByStatus = 101;
 
 void show_as_title(int v) {
   BoardView& view = g_board.views[v];
@@ -81,16 +79,15 @@ void arrange_by_status() {
 
 }  // namespace
 
-int board_arrange_views(int command) {
+int board_arrange_views(ArrangeMode mode) {
   if (!g_board.open || g_board.count < 1 || g_app.load_progress < 100.0f) return 0;
-  if (command != kCmdCompact && command != kCmdSpaced && command != kCmdByStatus) return 0;
   {
     std::lock_guard<std::recursive_mutex> hold(StoreLock);
     for (int v = 0; v < g_board.count; v++) show_as_title(v);
-    if (command == kCmdByStatus)
+    if (mode == kArrangeByStatus)
       arrange_by_status();
     else
-      arrange_rows(command == kCmdSpaced ? kArrangeSpacedGap : 0);
+      arrange_rows(mode == kArrangeSpaced ? kArrangeSpacedGap : 0);
   }
   board_select(g_board.order[0]);
   return g_board.count;

@@ -3,10 +3,14 @@
 // the node views (position, size, hit rectangle, body text area), the draw
 // order, picking, selecting, moving, panning, zooming, jumping, the link
 // gesture, link drawing, the three arrange commands, and the status filter.
+// The main window above calls the functions of [SECTION] FOR THE MAIN WINDOW;
+// the board never reaches back into it, except through g_board_host, which
+// the window fills in when it is made.
 //
-// Defines: g_board (BoardState), the one board of the open frame. The view
-// positions and moved flags live in g_node_views (app/workers.h) so that
-// the second ticker can save moved nodes; g_board holds the rest.
+// Defines: g_board (BoardState), the one board of the open frame, and
+// g_board_host (BoardHost). The view positions and moved flags live in
+// g_node_views (board/workers.h) so that the second ticker can save moved
+// nodes; g_board holds the rest.
 // Main thread only, except: node record writes take StoreLock (the second
 // ticker saves moved views under it), and structural changes of the frame
 // (create, delete) run under StoreLock too.
@@ -26,6 +30,7 @@
 //   [SECTION] LINKS          (board/links.cpp)
 //   [SECTION] ARRANGE        (board/arrange.cpp)
 //   [SECTION] DRAWING        (board/draw.cpp)
+//   [SECTION] FOR THE MAIN WINDOW (board/window.cpp)
 #pragma once
 #include <cstdint>
 
@@ -51,6 +56,10 @@ constexpr int kTypeTask = 110;
 constexpr int kImportanceCount = 5, kDifficultyCount = 3, kCognitionCount = 3;
 constexpr int kBottomLocked = 255;
 constexpr int kLinkLoose = 0, kLinkTight = 1;
+// Display mode of a card's body panel: its text, or the list of its links.
+constexpr int kDisplayText = 0, kDisplayLinks = 1;
+// The link list: one row per link from a little below the body panel's top.
+constexpr int kLinkListTop = 6, kLinkRowHeight = 30;
 constexpr int kNewBodyFontCode = 2;
 constexpr const char* kFirstNoteTitle = "第一个便签";
 
@@ -108,6 +117,7 @@ constexpr const char* kLabelSelf = " 不能关联自己";
 constexpr const char* kLabelUnlink = "    删除关联";
 // Left panel and search rows as link sources.
 constexpr int kListRowHeight = 30, kListSourceDx = 98, kSearchSourceDx = 105;
+constexpr int kLinkSourceDy = 14;  // a view as source: the middle of its title line
 
 // Colours (WHITE set).
 constexpr uint32_t kCardColour = 0xFFDBE4EB;
@@ -172,7 +182,8 @@ struct LinkGesture {
 };
 
 struct BoardState {
-  // Open frame: board_open_frame / board_close_frame write.
+  // Open frame: board_open_frame / board_close_frame write. While no frame
+  // is open, `frame` is the one the board opens first (board_set_start_frame).
   bool open;
   int section, frame;
   int count;  // node views, = the frame's node count
@@ -210,7 +221,7 @@ struct BoardState {
 extern BoardState g_board;
 
 // What the board needs of the background workers, filled in by them when
-// they start (app/workers.cpp): the view marks the second ticker reads and
+// they start (board/workers.cpp): the view marks the second ticker reads and
 // the frame loader. Until then the board keeps its marks to itself and
 // cannot switch frames.
 struct BoardWorkerLink {
@@ -219,6 +230,15 @@ struct BoardWorkerLink {
 };
 extern BoardWorkerLink g_board_workers;
 NodeViewHooks& board_marks();
+
+// What the board asks of the window above it, filled in when the window is
+// made (mainboard_create). Null while there is none (the board's own
+// tests): the board then only moves the caret.
+struct BoardHost {
+  // A view takes the keyboard focus; kNoView: the board gives it up.
+  void (*focus_view)(int view);
+};
+extern BoardHost g_board_host;
 
 // Resets g_board (no frame open, scale 1, every status shown).
 void board_reset();
@@ -236,11 +256,33 @@ const char* status_label(int v);
 // new view number, -1 at the node limit or without an open frame, -2 when
 // the files could not be written.
 int node_create(const char* title, int screen_x, int screen_y);
-// Deletes the node of a view (links aimed at it go too). 0, or -1.
+// Deletes the node of a view (links aimed at it go too); a map only goes
+// to the bottom of the draw order. 0, or -1.
 int node_delete(int view);
-// Applies an attribute command (28-31, 65-73, 82-88, 19, 20, 23-27, 11, 12,
-// 18) to a view's node. 0 changed and saved, 1 nothing to do, -1 no node.
-int node_command(int command, int view);
+
+// The node attributes the node menu sets.
+enum NodeField {
+  kFieldStatus,
+  kFieldType,
+  kFieldImportance,
+  kFieldDifficulty,
+  kFieldCognition,
+  kFieldPinned
+};
+// Sets one attribute of a view's node and saves it; a new status also
+// stamps today's date. 0 changed and saved, -1 no node.
+int node_set_field(int view, NodeField field, int value);
+// Shows the card body (true) or only the title; only at scale 1.
+// 0 changed and saved, 1 nothing to do, -1 no node.
+int node_show_content(int view, bool shown);
+// Photos and maps: the picture scale one step up (+1) or down (-1) within
+// 10..250. 0 changed and saved, 1 nothing to do, -1 no node.
+int node_step_picture_scale(int view, int direction);
+// Sends the node to the bottom of the draw order; `lock` keeps it there
+// (a bottom-locked map cannot be selected). 0, or -1.
+int node_send_to_bottom(int view, bool lock);
+// Clears the bottom lock; the node keeps its place. 0, or -1.
+int node_release_bottom_lock(int view);
 // Removes link i of a node: the four arrays move down together. 0 or -1.
 int node_remove_link(NodeAddress a, int i);
 // Index of the node's link aimed at the target, -1 none.
@@ -298,16 +340,20 @@ bool board_zoom_frame();
 void board_jump_to_view(int view);
 // Jumps to a node by address and stamp; opens its frame first when needed.
 void board_jump(NodeAddress a, const uint8_t* stamp);
-// Saves the node of a view (mode 0) under StoreLock.
+// Saves the node record of a view (without its body) under StoreLock.
 void board_save_view(int view);
 // Writes the view position into the node record (board units).
 void board_store_position(int view);
-// Writes changed card bodies (mode 2) that are due; `force` writes them all.
+// Writes the nodes of changed card bodies, with the bodies, when due;
+// `force` writes them all.
 void board_save_bodies(bool force);
 // Renumbers the frame's node list from the draw order (in memory).
 void board_renumber();
 // Focus for a view's body (text area keyboard focus), kNoView none.
 void board_focus_body(int view);
+// The view takes the window's keyboard focus (g_board_host), kNoView: the
+// board gives it up.
+void board_give_focus(int view);
 TextArea* view_area(int view);  // makes the card's text area when missing
 
 // [SECTION] LINKS
@@ -320,11 +366,22 @@ int link_label_kind(int view);
 int link_finish(int view);
 // Toggles the link between two nodes in both directions.
 int link_toggle(NodeAddress a, NodeAddress b, uint8_t type_byte);
+// Starts the gesture from a view: the source point is the middle of its
+// title line.
+void board_start_link(int view);
+// Link of a card's link list under (x, y), -1 none: the list shows while
+// the card's display mode is kDisplayLinks, one row per link.
+int board_link_row_at(int view, int x, int y);
+// Jumps to the target of a view's link (opening its frame first when it
+// lies in another one).
+void board_jump_to_link(int view, int link);
 
 // [SECTION] ARRANGE
 
-// Commands 99, 100, 101. Returns the number of views placed.
-int board_arrange_views(int command);
+enum ArrangeMode { kArrangeCompact, kArrangeSpaced, kArrangeByStatus };
+// Every view as a title bar in rows (compact or with spacing) or in status
+// groups. Returns the number of views placed.
+int board_arrange_views(ArrangeMode mode);
 
 // [SECTION] DRAWING
 
@@ -339,3 +396,87 @@ int status_filter_at(int x, int y, int window_width);
 void link_elbow(int sl, int st, int sr, int sb, int tl, int tt, int tr, int tb, int* px, int* py);
 // Drops the cached card backgrounds (theme change).
 void board_drop_pictures();
+
+// [SECTION] FOR THE MAIN WINDOW
+// What the window above calls: drawing, hover, presses, drags, the wheel,
+// the node body's keys, the loader's per-frame step, what the node menu
+// offers and the values the tool strip shows. Views are view numbers
+// (kNoView none); positions are window coordinates.
+
+// Draws the open frame into the current target; `focused_view` is the view
+// that has the keyboard (kNoView: none), whose card shows the caret.
+void board_draw(bool ctrl_view, int focused_view);
+// The mouse at (x, y) with `view` under it (kNoView: the empty board, or
+// something of the window lies over the board there).
+void board_hover(int x, int y, int view);
+// Once per frame: the zoom animation, with the mouse at (x, y).
+void board_animate(int mouse_x, int mouse_y);
+// Front view of the draw order, kNoView when the frame has none.
+int board_topmost_view();
+// A left press at (x, y) on a view: selects it; a press in a card's body
+// starts a text selection there.
+void board_select_node(int view, int x, int y);
+// The left button went up on the view it went down on.
+void board_node_click(int view, int x, int y);
+void board_node_double_click(int view, int x, int y);
+// A left press on the empty board.
+void board_press(int x, int y);
+void board_pan(int dx, int dy, bool finished);
+// A drag that began on a view, now at (x, y): moves it, or extends the
+// text selection of a press in its body.
+void board_node_drag(int view, int x, int y, int dx, int dy, bool finished);
+// The wheel over the empty board zooms; over a card it scrolls the body.
+void board_zoom_wheel(int delta);
+void board_node_wheel(int view, int delta);
+bool board_link_active();
+void board_cancel_link();
+void board_scroll_to_origin();
+// The link gesture's line and label over everything else.
+void board_hover_tooltip_draw();
+// Ctrl preview: the view a reference under the mouse names (kNoView none),
+// drawn at the mouse.
+void board_ctrl_preview(int view, int x, int y);
+void board_ctrl_preview_draw();
+void board_rebuild(bool theme_changed);
+// The frame the board opens first, before any is open (a document's
+// stored frame index); ignored while a frame is open.
+void board_set_start_frame(int frame);
+int board_current_frame();  // the open frame, or the one it opens first
+float board_scale();        // 1, 2 or 4 at rest, passing values while zooming
+int board_selected_view();  // kNoView none
+// Closes the open frame and writes it with every node and body.
+void board_save_current_frame();
+// Once per drawn frame: builds the views of a frame being loaded, and opens
+// the first frame once the document is loaded.
+void board_load_step();
+// The new-note box's OK: a note with the title at the window centre.
+// Returns the view, or a negative value as node_create.
+int node_create_titled(const char* title);
+const char* board_node_title(int view);               // null: no such view
+void board_node_rename(int view, const char* title);  // renames and writes the node record
+// A new note at (x, y); `paste_clipboard` pastes into its body. Returns the
+// view, or a negative value as node_create.
+int node_create_note(bool paste_clipboard, int x, int y);
+void node_editor_key(int view, int code);  // the card body's text area
+// What lies under (x, y) on a view: what its context menu offers.
+enum NodeMenuKind {
+  kNodeMenuTitle,
+  kNodeMenuPhoto,
+  kNodeMenuMap,
+  kNodeMenuLinkLine,
+  kNodeMenuItem,
+  kNodeMenuBody,
+  kNodeMenuBodySelection
+};
+NodeMenuKind board_node_menu_kind(int view, int x, int y);
+bool board_node_pinned(int view);
+bool board_node_bottom_locked(int view);
+bool board_node_shows_content(int view);  // a card, not a title bar
+// Counts for the tool strip's counter badges.
+int board_frames_in_section();
+int board_nodes_on_frame();
+int board_selected_links();
+// The status filter buttons on the top bar: drawn after the title; a
+// release on one toggles its status (true when one was hit).
+void board_status_filter_draw(int window_width);
+bool board_status_filter_click(int x, int y, int window_width);

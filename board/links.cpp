@@ -3,8 +3,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/state.h"
 #include "board/board.h"
+#include "core/state.h"
 
 namespace {
 
@@ -59,4 +59,33 @@ int link_finish(int v) {
       stamp_time(node_record_at(g.source) + kNodeCreatedOffset) != stamp_time(g.stamp))
     return 0;
   return link_toggle(g.source, view_address(v), g.type_byte);
+}
+
+void board_start_link(int v) {
+  const uint8_t* rec = view_record(v);
+  if (!rec) return;
+  link_start(view_address(v), rec + kNodeCreatedOffset, view_x(v) + g_board.views[v].width / 2,
+             view_y(v) + kLinkSourceDy);
+}
+
+int board_link_row_at(int v, int x, int y) {
+  const uint8_t* rec = view_record(v);
+  if (!rec || view_rep(v) != kRepCard || rec[kNodeDisplayModeOffset] != kDisplayLinks) return -1;
+  // The list fills the body panel, below the card's title line.
+  int left = view_x(v) + kCardBodyInset, top = view_y(v) + kCardHeaderHeight;
+  int right = view_x(v) + kCardWidth - kCardBodyInset;
+  int bottom = view_y(v) + kCardHeight - kCardBodyInset;
+  if (!(x > left && x < right && y > top && y < bottom)) return -1;
+  int dy = y - (top + kLinkListTop);
+  if (dy < 0) return -1;
+  int row = dy / kLinkRowHeight;
+  return row < node_link_count(rec) ? row : -1;
+}
+
+void board_jump_to_link(int v, int i) {
+  const uint8_t* rec = view_record(v);
+  if (!rec || i < 0 || i >= node_link_count(rec)) return;
+  const uint8_t* b = rec + kNodeLinksBOffset + i * kNodeLinkEntrySize;
+  NodeAddress target{rec_i32(b, 0), rec_i32(b, 4), rec_i32(b, 8), rec_i32(b, 12)};
+  board_jump(target, rec + kNodeLinksAOffset + i * kNodeLinkEntrySize);
 }

@@ -4,34 +4,24 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/state.h"
 #include "board/board.h"
+#include "core/state.h"
 #include "text/text.h"
-#include "ui/ui.h"
 
 namespace {
 
 int real_today() { return today_date(); }
 
-// Menu command -> value tables.
-struct CommandValue {
-  int command;
-  int value;
+// Where each attribute lives in the node record: a byte or a u16 word.
+struct FieldPlace {
+  int offset;
+  bool byte;
 };
-constexpr CommandValue kStatusCommands[] = {
-    {28, kStatusGreen}, {29, kStatusRed}, {30, kStatusYellow}, {31, kStatusGrey}};
-constexpr CommandValue kTypeCommands[] = {
-    {65, kTypeNone}, {66, kTypePerson}, {67, kTypeThing}, {68, kTypeEvent}, {82, kTypeTask}};
-constexpr int kImportanceFirst = 69, kDifficultyFirst = 83, kCognitionFirst = 86;
-constexpr int kCmdShow = 11, kCmdHide = 12, kCmdEdit = 18, kCmdScaleUp = 19, kCmdScaleDown = 20;
-constexpr int kCmdToBottom = 23, kCmdToBottomLock = 24, kCmdUnlockBottom = 25;
-constexpr int kCmdPin = 26, kCmdUnpin = 27;
-
-int lookup(const CommandValue* table, int n, int command) {
-  for (int i = 0; i < n; i++)
-    if (table[i].command == command) return table[i].value;
-  return -1;
-}
+constexpr FieldPlace kFieldPlaces[] = {
+    {kNodeStatusOffset, true},      {kNodeTypeOffset, false},      {kNodeImportanceOffset, false},
+    {kNodeDifficultyOffset, false}, {kNodeCognitionOffset, false}, {kNodePinnedOffset, true},
+};
+static_assert(sizeof kFieldPlaces / sizeof kFieldPlaces[0] == kFieldPinned + 1);
 
 bool link_aims_at(const uint8_t* rec, int i, NodeAddress target, int64_t target_time) {
   const uint8_t* b = rec + kNodeLinksBOffset + i * kNodeLinkEntrySize;
@@ -170,7 +160,7 @@ int node_create(const char* title, int screen_x, int screen_y) {
   }
   g_board.order[g_board.count - 1] = a.slot;
   board_select(a.slot);
-  set_focus(kHitNodeBase + a.slot);
+  board_give_focus(a.slot);
   board_focus_body(a.slot);
   return a.slot;
 }
@@ -236,11 +226,10 @@ int node_delete(int v) {
   board_renumber();
   if (g_board.count > 0) {
     board_select(g_board.order[0]);
-    set_focus(kHitNodeBase + g_board.order[0]);
+    board_give_focus(g_board.order[0]);
     board_focus_body(g_board.order[0]);
   } else {
-    if (MainBoardObject* mb = main_board()) mb->selected_node = kNoView;
-    set_focus(kNoFocus);
+    board_give_focus(kNoView);
   }
   // The frame record on disk already has the shorter list; keep the order.
   save_frame_record(section, frame);
@@ -249,49 +238,61 @@ int node_delete(int v) {
 
 // [SECTION] Attribute commands
 
-int node_command(int command, int v) {
+int node_set_field(int v, NodeField field, int value) {
+  uint8_t* rec = view_record(v);
+  if (!rec) return -1;
+  const FieldPlace& at = kFieldPlaces[field];
+  if (at.byte)
+    rec[at.offset] = static_cast<uint8_t>(value);
+  else
+    set_rec_u16(rec, at.offset, value);
+  if (field == kFieldStatus) set_rec_i32(rec, kNodeStatusDateOffset, g_board_today());
+  board_save_view(v);
+  return 0;
+}
+
+int node_show_content(int v, bool shown) {
+  uint8_t* rec = view_record(v);
+  if (!rec) return -1;
+  if (!scale_one()) return 1;
+  int want = shown ? kRepCard : kRepTitle;
+  if (view_rep(v) == want) return 1;
+  set_rec_u16(rec, kNodeRepresentationOffset, want);
+  view_refresh_geometry(v);
+  g_board.views[v].area_dirty = true;
+  if (want == kRepCard && g_board.selected == v) board_focus_body(v);
+  board_save_view(v);
+  return 0;
+}
+
+int node_step_picture_scale(int v, int direction) {
   uint8_t* rec = view_record(v);
   if (!rec) return -1;
   int rep = view_rep(v);
-  int status = lookup(kStatusCommands, 4, command);
-  int type = lookup(kTypeCommands, 5, command);
-  if (status >= 0) {
-    rec[kNodeStatusOffset] = static_cast<uint8_t>(status);
-    set_rec_i32(rec, kNodeStatusDateOffset, g_board_today());
-  } else if (type >= 0) {
-    set_rec_u16(rec, kNodeTypeOffset, type);
-  } else if (command >= kImportanceFirst && command < kImportanceFirst + kImportanceCount) {
-    set_rec_u16(rec, kNodeImportanceOffset, command - kImportanceFirst);
-  } else if (command >= kDifficultyFirst && command < kDifficultyFirst + kDifficultyCount) {
-    set_rec_u16(rec, kNodeDifficultyOffset, command - kDifficultyFirst);
-  } else if (command >= kCognitionFirst && command < kCognitionFirst + kCognitionCount) {
-    set_rec_u16(rec, kNodeCognitionOffset, command - kCognitionFirst);
-  } else if (command == kCmdShow || command == kCmdEdit || command == kCmdHide) {
-    if (!scale_one()) return 1;
-    int want = command == kCmdHide ? kRepTitle : kRepCard;
-    if (rep == want) return 1;
-    set_rec_u16(rec, kNodeRepresentationOffset, want);
-    view_refresh_geometry(v);
-    g_board.views[v].area_dirty = true;
-    if (want == kRepCard && g_board.selected == v) board_focus_body(v);
-  } else if (command == kCmdScaleUp || command == kCmdScaleDown) {
-    if (rep != kRepPhoto && rep != kRepMap) return 1;
-    int s = rec[kNodePictureScaleOffset];
-    if (command == kCmdScaleUp && s >= kPictureScaleMax) return 1;
-    if (command == kCmdScaleDown && s <= kPictureScaleMin) return 1;
-    s += command == kCmdScaleUp ? kPictureScaleStep : -kPictureScaleStep;
-    rec[kNodePictureScaleOffset] = static_cast<uint8_t>(s);
-  } else if (command == kCmdToBottom || command == kCmdToBottomLock) {
-    board_send_to_back(v);
-    if (command == kCmdToBottom) return 0;  // only the order changed
-    rec[kNodeBottomLockOffset] = kBottomLocked;
-  } else if (command == kCmdUnlockBottom) {
-    rec[kNodeBottomLockOffset] = 0;
-  } else if (command == kCmdPin || command == kCmdUnpin) {
-    rec[kNodePinnedOffset] = command == kCmdPin ? 1 : 0;
-  } else {
-    return 1;
-  }
+  if (rep != kRepPhoto && rep != kRepMap) return 1;
+  int s = rec[kNodePictureScaleOffset];
+  if (direction > 0 && s >= kPictureScaleMax) return 1;
+  if (direction < 0 && s <= kPictureScaleMin) return 1;
+  s += direction > 0 ? kPictureScaleStep : -kPictureScaleStep;
+  rec[kNodePictureScaleOffset] = static_cast<uint8_t>(s);
+  board_save_view(v);
+  return 0;
+}
+
+int node_send_to_bottom(int v, bool lock) {
+  uint8_t* rec = view_record(v);
+  if (!rec) return -1;
+  board_send_to_back(v);
+  if (!lock) return 0;  // only the order changed
+  rec[kNodeBottomLockOffset] = kBottomLocked;
+  board_save_view(v);
+  return 0;
+}
+
+int node_release_bottom_lock(int v) {
+  uint8_t* rec = view_record(v);
+  if (!rec) return -1;
+  rec[kNodeBottomLockOffset] = 0;
   board_save_view(v);
   return 0;
 }

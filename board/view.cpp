@@ -12,29 +12,36 @@
 #include <cstring>
 #include <mutex>
 
+#include "board/board.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "board/board.h"
 #include "platform/clock.h"
 #include "text/text.h"
-#include "ui/ui.h"
-
-BoardState g_board;
-constinit BoardWorkerLink g_board_workers = {nullptr, nullptr};
 
 namespace {
+
+// No frame open, scale 1, nothing selected, every status shown.
+constexpr BoardState board_start_values() {
+  BoardState b{};
+  b.scale = kScaleNear;
+  b.selected = b.hovered = b.preview_view = kNoView;
+  for (bool& shown : b.status_shown) shown = true;
+  for (BoardView& view : b.views) view.remembered_rep = -1;
+  return b;
+}
+
 NodeViewHooks g_own_marks;  // used while no worker is linked (tests of the board alone)
+
 }  // namespace
+
+constinit BoardState g_board = board_start_values();
+constinit BoardWorkerLink g_board_workers = {nullptr, nullptr};
 
 NodeViewHooks& board_marks() {
   return g_board_workers.marks ? *g_board_workers.marks : g_own_marks;
 }
 
 namespace {
-
-struct StartValues {
-  StartValues() { board_reset(); }
-} start_values;
 
 bool valid_view(int v) { return g_board.open && v >= 0 && v < g_board.count; }
 
@@ -44,22 +51,12 @@ void load_frame(int frame) {
   if (g_board_workers.load_frame) g_board_workers.load_frame(frame);
 }
 
-void publish_zoom() {
-  board_marks().zoom = g_board.scale;
-  if (MainBoardObject* mb = main_board()) mb->zoom = g_board.scale;
-}
+// The second ticker saves moved views at the board's scale and origin.
+void publish_zoom() { board_marks().zoom = g_board.scale; }
 
 void publish_origin() {
   board_marks().origin_x = static_cast<float>(g_board.origin_x);
   board_marks().origin_y = static_cast<float>(g_board.origin_y);
-  if (MainBoardObject* mb = main_board()) {
-    mb->pan_x = g_board.origin_x;
-    mb->pan_y = g_board.origin_y;
-  }
-}
-
-void publish_selection() {
-  if (MainBoardObject* mb = main_board()) mb->selected_node = g_board.selected;
 }
 
 // The second ticker walks board_marks().draw_order (bottom first).
@@ -82,13 +79,12 @@ void clear_views() {
     view = BoardView{};
     view.remembered_rep = -1;
   }
-  memset(board_marks().views, 0, sizeof board_marks().views);
+  for (NodeViewMark& m : board_marks().views) m = NodeViewMark{};
   g_board.count = 0;
   board_marks().draw_count = 0;
   g_board.selected = kNoView;
   g_board.hovered = kNoView;
   g_board.preview_view = kNoView;
-  publish_selection();
 }
 
 // The frame the board is about to show: origin from its record, scale 1.
@@ -107,7 +103,6 @@ void begin_frame(int section, int frame) {
   g_board.link.active = false;
   publish_origin();
   publish_zoom();
-  if (MainBoardObject* mb = main_board()) mb->current_frame = frame;
 }
 
 // Screen position of a node from its record at the current scale.
@@ -168,13 +163,7 @@ int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 void board_reset() {
   for (BoardView& view : g_board.views) drop_area(view);
-  memset(&g_board, 0, sizeof g_board);
-  g_board.scale = kScaleNear;
-  g_board.selected = kNoView;
-  g_board.hovered = kNoView;
-  g_board.preview_view = kNoView;
-  for (bool& shown : g_board.status_shown) shown = true;
-  for (BoardView& view : g_board.views) view.remembered_rep = -1;
+  g_board = board_start_values();
 }
 
 NodeAddress view_address(int v) { return NodeAddress{0, g_board.section, g_board.frame, v}; }
@@ -236,10 +225,9 @@ void board_finish_build() {
   });
   board_renumber();
   g_board.selected = kNoView;
-  if (n > 0) board_select(g_board.order[0]);
-  publish_selection();
   if (n > 0) {
-    set_focus(kHitNodeBase + g_board.order[0]);
+    board_select(g_board.order[0]);
+    board_give_focus(g_board.order[0]);
     board_focus_body(g_board.order[0]);
   }
   if (g_board.jump_pending) {
@@ -387,7 +375,6 @@ bool board_select(int v) {
   g_board.order[0] = v;
   g_board.selected = v;
   board_renumber();
-  publish_selection();
   return true;
 }
 
@@ -400,7 +387,6 @@ void board_send_to_back(int v) {
   g_board.order[g_board.count - 1] = v;
   if (g_board.selected == v) g_board.selected = g_board.order[0];
   board_renumber();
-  publish_selection();
 }
 
 void board_renumber() {
@@ -506,7 +492,7 @@ void board_jump_to_view(int v) {
     mark(v).moved = true;
   }
   board_select(v);
-  set_focus(kHitNodeBase + v);
+  board_give_focus(v);
   board_focus_body(v);
 }
 

@@ -1,13 +1,12 @@
 #include "board/workers.h"
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "board/board.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "board/board.h"
 #include "platform/clock.h"
 #include "store/store.h"
 
@@ -16,13 +15,15 @@ NodeViewHooks g_node_views;
 
 namespace {
 
-struct StartValues {
-  StartValues() { workers_reset(); }
-} start_values;
+float zoom_factor() {
+  float zoom = g_node_views.zoom;
+  return zoom > 0.0f ? zoom : 1.0f;
+}
 
-float zoom_factor() { return g_node_views.zoom > 0.0f ? g_node_views.zoom : 1.0f; }
-
+// The frame tables change under StoreLock; each node is looked up again
+// under it when it is saved.
 bool current_frame(int* section, int* frame) {
+  std::lock_guard<std::recursive_mutex> hold(StoreLock);
   int s = g_store.current_section;
   if (s < 0 || s >= kRootEntryCapacity) return false;
   int f = g_store.selected_frame[s];
@@ -32,19 +33,28 @@ bool current_frame(int* section, int* frame) {
   return true;
 }
 
-void clear_node_views() {
-  memset(g_node_views.views, 0, sizeof g_node_views.views);
-  g_node_views.draw_count = 0;
-}
-
 // Drawing order follows the sequence numbers of the frame's node list.
 void sort_draw_order(const uint8_t* frame_rec) {
   uint8_t* f = const_cast<uint8_t*>(frame_rec);
-  std::stable_sort(g_node_views.draw_order, g_node_views.draw_order + g_node_views.draw_count,
-                   [f](int a, int b) {
-                     return stamp_sequence(frame_node_entry(f, a)) <
-                            stamp_sequence(frame_node_entry(f, b));
-                   });
+  int n = std::clamp(g_node_views.draw_count.load(), 0, kFrameNodeCapacity);
+  int order[kFrameNodeCapacity];
+  for (int i = 0; i < n; i++) order[i] = g_node_views.draw_order[i];
+  std::stable_sort(order, order + n, [f](int a, int b) {
+    return stamp_sequence(frame_node_entry(f, a)) < stamp_sequence(frame_node_entry(f, b));
+  });
+  for (int i = 0; i < n; i++) g_node_views.draw_order[i] = order[i];
+}
+
+// Saves one moved view's position. The flag is cleared before the position
+// is read: a drag meanwhile sets it again and is saved the next time.
+bool save_moved_view(NodeViewMark& view, NodeAddress a, float zoom) {
+  std::lock_guard<std::recursive_mutex> hold(StoreLock);
+  uint8_t* rec = node_record_at(a);
+  if (!rec || !view.moved.exchange(false)) return false;
+  set_rec_i32(rec, kNodeXOffset, static_cast<int32_t>((view.x - g_node_views.origin_x) * zoom));
+  set_rec_i32(rec, kNodeYOffset, static_cast<int32_t>((view.y - g_node_views.origin_y) * zoom));
+  save_node(kSaveModeWithBody, a);
+  return true;
 }
 
 void save_frame_with_nodes(int section, int frame) {
@@ -58,11 +68,29 @@ void save_frame_with_nodes(int section, int frame) {
 
 }  // namespace
 
+void clear_node_views(NodeViewHooks* hooks) {
+  for (NodeViewMark& view : hooks->views) view = NodeViewMark{};
+  for (std::atomic<int>& slot : hooks->draw_order) slot = 0;
+  hooks->draw_count = 0;
+}
+
 void workers_reset() {
-  memset(&g_workers, 0, sizeof g_workers);
-  memset(&g_node_views, 0, sizeof g_node_views);
+  g_workers.blink = 0;
+  g_workers.seconds_counter = 0;
   g_workers.autosave_interval = kAutosaveIntervalAtStart;
+  g_workers.autosaved_nodes = 0;
+  g_workers.per_node_step = 0.0f;
+  g_workers.next_node = 0;
+  g_workers.build_section = 0;
+  g_workers.build_frame = 0;
   g_workers.focus_request = kFocusNoRequest;
+  g_workers.document_ready = 0;
+  g_workers.open_result = 0;
+  g_workers.settings_result = 0;
+
+  clear_node_views(&g_node_views);
+  g_node_views.origin_x = 0.0f;
+  g_node_views.origin_y = 0.0f;
   g_node_views.zoom = 1.0f;
   g_board_workers = BoardWorkerLink{&g_node_views, load_frame_async};
 }
@@ -95,17 +123,9 @@ int autosave_moved_nodes() {
     if (slot < 0 || slot >= kFrameNodeCapacity) continue;
     NodeViewMark& view = g_node_views.views[slot];
     if (!view.built || !view.moved || g_app.run_state == kRunQuit) continue;
-    NodeAddress a{0, section, frame, slot};
-    std::lock_guard<std::recursive_mutex> hold(StoreLock);
-    uint8_t* rec = node_record_at(a);
-    if (!rec) continue;
-    set_rec_i32(rec, kNodeXOffset, static_cast<int32_t>((view.x - g_node_views.origin_x) * zoom));
-    set_rec_i32(rec, kNodeYOffset, static_cast<int32_t>((view.y - g_node_views.origin_y) * zoom));
-    save_node(kSaveModeWithBody, a);
-    view.moved = false;
-    saved++;
+    if (save_moved_view(view, NodeAddress{0, section, frame, slot}, zoom)) saved++;
   }
-  g_workers.autosaved_nodes = g_workers.autosaved_nodes + saved;
+  g_workers.autosaved_nodes += saved;
   return saved;
 }
 
@@ -139,7 +159,7 @@ void load_frame_now(int frame) {
     std::lock_guard<std::recursive_mutex> hold(StoreLock);
     reload_frame_nodes(section, frame);
   }
-  clear_node_views();
+  clear_node_views(&g_node_views);
   g_workers.next_node = 0;
   g_workers.build_section = section;
   g_workers.build_frame = frame;

@@ -4,13 +4,14 @@
 //
 // Defines: g_workers (WorkerState) and g_node_views (NodeViewHooks).
 // Locks: TickLock for g_app.mode_countdown, ProgressLock for every write of
-// g_app.load_progress, StoreLock around node-record writes and the clearing
-// of a view's moved flag.
+// g_app.load_progress, StoreLock around node-record writes. Every field a
+// worker shares with the main thread is atomic.
 //
 // Threads are detached and never joined. Each thread body only loops
 // around a one-step function (half_second_tick, second_tick,
 // load_frame_now, open_document_now) that tests call directly.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "store/records.h"
@@ -36,49 +37,69 @@ constexpr int kOpenRefused = -6;
 
 struct WorkerState {
   // Half-second ticker.
-  volatile int blink;  // caret phase 0/1, toggled every half second
+  std::atomic<int> blink;  // caret phase 0/1, toggled every half second
 
   // Second ticker.
-  int seconds_counter;             // second ticker only
-  volatile int autosave_interval;  // seconds; set by the document opener
-  volatile int autosaved_nodes;    // total node saves made by the ticker
+  int seconds_counter;                 // second ticker only
+  std::atomic<int> autosave_interval;  // seconds; set by the document opener
+  std::atomic<int> autosaved_nodes;    // total node saves made by the ticker
 
-  // Frame loader and node-building step (main thread after the loader).
-  float per_node_step;  // 49 / node count of the frame being built
-  int next_node;        // next slot to build
-  int build_section;    // frame being built
-  int build_frame;
+  // Frame loader and node-building step: the loader sets these up before it
+  // raises the load progress to 50, then the main thread builds.
+  std::atomic<float> per_node_step;  // 49 / node count of the frame being built
+  std::atomic<int> next_node;        // next slot to build
+  std::atomic<int> build_section;    // frame being built
+  std::atomic<int> build_frame;
   // Focus wanted after a frame load; kFocusNoRequest once the UI took it.
-  volatile int focus_request;
+  std::atomic<int> focus_request;
 
-  // Document opener.
-  volatile int document_ready;   // 1 once the opener finished
-  volatile int open_result;      // result of load_workspace (1, 0 or negative)
-  volatile int settings_result;  // result of open_document_settings
+  // Document opener; the start page polls document_ready.
+  std::atomic<int> document_ready;   // 1 once the opener finished
+  std::atomic<int> open_result;      // result of load_workspace (1, 0 or negative)
+  std::atomic<int> settings_result;  // result of open_document_settings
 };
 
 // What the workers need to know of the node views of the open frame. The
-// board (its node views and drawing order) fills these; until it exists,
-// build_node_view() only records that a slot was built.
+// board (its node views and drawing order) fills these on the main thread;
+// the second ticker reads them while it saves moved nodes, so every field is
+// atomic. Until the board exists, build_node_view() only records that a
+// slot was built.
 struct NodeViewMark {
-  volatile bool built;  // set by build_node_view
-  volatile bool moved;  // set by the board on a drag; cleared under StoreLock
-  float x, y;           // view position on screen, written by the board
+  std::atomic<bool> built{false};  // set by build_node_view
+  // Set by the board on a drag; the ticker clears it before it reads the
+  // position, so a drag during the save is saved the next second.
+  std::atomic<bool> moved{false};
+  std::atomic<float> x{0.0f}, y{0.0f};  // view position on screen, written by the board
+
+  NodeViewMark() = default;
+  // The board shifts and keeps marks on the main thread, a field at a time.
+  NodeViewMark(const NodeViewMark& from) { *this = from; }
+  NodeViewMark& operator=(const NodeViewMark& from) {
+    built = from.built.load();
+    moved = from.moved.load();
+    x = from.x.load();
+    y = from.y.load();
+    return *this;
+  }
 };
 
 struct NodeViewHooks {
-  NodeViewMark views[kFrameNodeCapacity];  // by slot
-  int draw_order[kFrameNodeCapacity];      // slots, bottom first
-  int draw_count;
-  float origin_x, origin_y;  // board origin (board view)
-  float zoom;                // board units per screen pixel; 0 means 1
+  NodeViewMark views[kFrameNodeCapacity];           // by slot
+  std::atomic<int> draw_order[kFrameNodeCapacity];  // slots, bottom first
+  std::atomic<int> draw_count;
+  std::atomic<float> origin_x, origin_y;  // board origin (board view)
+  std::atomic<float> zoom;                // board units per screen pixel; 0 means 1
 };
 
 extern WorkerState g_workers;
 extern NodeViewHooks g_node_views;
 
-// Sets the start values (autosave interval 10, no focus request ...).
+// Sets the start values (autosave interval 10, no focus request ...) and
+// hands the board its link to the view marks and the frame loader. Called
+// by the start-up before any worker starts.
 void workers_reset();
+// Every mark back to "not built, not moved" and an empty drawing order.
+void clear_node_views(NodeViewHooks* hooks);
 
 // Thread starters (detached).
 void start_half_second_ticker();

@@ -1,5 +1,9 @@
 # Shared compile settings for every Brevix target.
 
+if(BREVIX_TSAN AND (BREVIX_SANITIZE OR BREVIX_FUZZ))
+  message(FATAL_ERROR "BREVIX_TSAN does not combine with AddressSanitizer (BREVIX_SANITIZE, BREVIX_FUZZ)")
+endif()
+
 # Narrow literals are GBK bytes at run time; sources stay UTF-8.
 function(brevix_options target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
@@ -10,6 +14,10 @@ function(brevix_options target)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined
                            -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  if(BREVIX_TSAN)
+    target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer -g)
+    target_link_options(${target} PRIVATE -fsanitize=thread)
   endif()
   if(BREVIX_FUZZ)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined -g)

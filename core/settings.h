@@ -121,7 +121,12 @@ struct SettingsState {
   char doc_workspace[kRecentPathCapacity];  // doc_path up to its last '.', plus '/'
   int doc_fd;                               // open for update and locked; -1 when closed
                                             // (only meaningful while doc_path is set)
-  int32_t cipher_random;                    // state of the cipher generator
+  // Set when the open document file could not be read and no copy of its
+  // bytes could be kept: nothing is written to it until another document is
+  // opened. Written by open_document_settings; the UI tells the user once
+  // (kDocUnsavedText) when the document has opened.
+  bool doc_unsaved;
+  int32_t cipher_random;  // state of the cipher generator
 };
 
 extern SettingsState g_settings;
@@ -144,6 +149,9 @@ void put_u16(uint8_t* p, uint16_t v);
 int encipher_record(const uint8_t* rec, int len, uint8_t* out, int out_cap);
 int decipher_record(const uint8_t* file, size_t file_len, uint8_t* rec, int rec_len);
 size_t container_size(int record_len);
+// The millisecond tick encipher_record seeds from (tick_count). Tests put
+// their own clock here, so that two writes differ without waiting for it.
+extern uint32_t (*g_container_tick)();
 
 // Whole-file helpers. write_record_file writes a temporary file beside path
 // and renames it over, so a failed write leaves the old file: 0 or -1.
@@ -181,9 +189,21 @@ void scan_recent_flags();
 // Document settings. open_document_settings: 0 (also when the file cannot
 // be created: the defaults stay in memory); -1 no usable path (empty, longer
 // than 259 bytes, or without '.'); -2 another program holds the document
-// (nothing is loaded and no document is open).
+// (nothing is loaded and no document is open). A file that cannot be read is
+// replaced by the defaults only after its bytes were copied aside (see
+// keep_damaged_copy); without a copy it is left alone and doc_unsaved is set.
 int open_document_settings(const char* path);
+// Skipped while doc_unsaved is set.
 void write_document_settings();
 void close_document_settings();
 // True when another open file description holds the document's lock.
 bool document_in_use(const char* path);
+// What the user is told once when doc_unsaved is set.
+constexpr const char* kDocUnsavedText = "这个文档的设置无法读取，这次的修改不会保存。";
+
+// Copies the whole content of fd (a file that could not be read) to the
+// first free name of "<path>.damaged", "<path>.damaged2" ... "<path>.damaged9",
+// synced to disk. False when every name is taken or the copy failed (no
+// partial copy stays). Used for every file the program would otherwise
+// write over without having read it.
+bool keep_damaged_copy(int fd, const char* path);

@@ -21,6 +21,8 @@
 #include "core/settings.h"
 #include "platform/clock.h"
 
+uint32_t (*g_container_tick)() = tick_count;
+
 namespace {
 
 constexpr int kAesBlock = 16;
@@ -74,7 +76,8 @@ int cipher_remainder_size(int r) { return r > 0 ? (r / kAesBlock + 1) * kAesBloc
 // 1 .. 2^31 - 2 and a tick count passes 2^31 after 24 days of uptime.
 int32_t choose_seed() {
   int32_t s = 0;
-  while (s == 0) s = static_cast<int32_t>(tick_count() % static_cast<uint32_t>(kRandomModulus));
+  while (s == 0)
+    s = static_cast<int32_t>(g_container_tick() % static_cast<uint32_t>(kRandomModulus));
   for (int i = 0; i < kSeedWarmupSteps; ++i) s = random_step(s);
   return s;
 }

@@ -9,6 +9,7 @@
 //
 // [SECTION] Defaults and adjustments
 // [SECTION] Lock
+// [SECTION] Damaged copies
 // [SECTION] Open / write / close
 
 #include <fcntl.h>
@@ -144,9 +145,49 @@ bool write_document_fd(int fd, const uint8_t* rec) {
   return fsync(fd) == 0;
 }
 
-// Keeps the bytes of a document file we cannot read before it is replaced
-// by defaults: copied to the first free of "<path>.damaged", "<path>.damaged2"
-// ... Returns false when no copy could be made.
+// Workspace directory: the path up to its last '.', plus '/'. False when
+// there is no '.' or the result does not fit.
+bool derive_workspace(const char* path, char* out, size_t cap) {
+  const char* dot = strrchr(path, '.');
+  if (!dot) return false;
+  size_t stem = static_cast<size_t>(dot - path);
+  if (stem == 0 || stem + 2 > cap) return false;
+  memcpy(out, path, stem);
+  out[stem] = '/';
+  out[stem + 1] = 0;
+  return true;
+}
+
+// Fills g_settings.doc from the open, locked file, creating or replacing it
+// with defaults when it is empty or unreadable.
+void load_document_fd(int fd, const char* path) {
+  struct stat st;
+  bool empty = fstat(fd, &st) == 0 && st.st_size == 0;
+  if (!empty && read_record_fd(fd, g_settings.doc, kDocSettingsSize) == 0) return;
+  default_document(g_settings.doc);
+  // A damaged file is rewritten only once its bytes are safe elsewhere;
+  // without a copy it stays as it is for as long as it is open. The lock is
+  // kept all the same: the document is still ours.
+  if (empty || keep_damaged_copy(fd, path))
+    write_document_fd(fd, g_settings.doc);
+  else
+    g_settings.doc_unsaved = true;
+}
+
+// Opened read-only (no update access): use what can be read. A file that is
+// there but cannot be read is not ours to replace later, when update access
+// may have come back.
+void load_document_read_only(const char* path) {
+  if (read_record_file(path, g_settings.doc, kDocSettingsSize) == 0) return;
+  default_document(g_settings.doc);
+  struct stat st;
+  if (lstat(path, &st) == 0) g_settings.doc_unsaved = true;
+}
+
+}  // namespace
+
+// [SECTION] Damaged copies
+
 bool keep_damaged_copy(int fd, const char* path) {
   size_t plen = strlen(path);
   char* name = static_cast<char*>(malloc(plen + 16));
@@ -193,32 +234,6 @@ bool keep_damaged_copy(int fd, const char* path) {
   return kept;
 }
 
-// Workspace directory: the path up to its last '.', plus '/'. False when
-// there is no '.' or the result does not fit.
-bool derive_workspace(const char* path, char* out, size_t cap) {
-  const char* dot = strrchr(path, '.');
-  if (!dot) return false;
-  size_t stem = static_cast<size_t>(dot - path);
-  if (stem == 0 || stem + 2 > cap) return false;
-  memcpy(out, path, stem);
-  out[stem] = '/';
-  out[stem + 1] = 0;
-  return true;
-}
-
-// Fills g_settings.doc from the open, locked file, creating or replacing it
-// with defaults when it is empty or unreadable.
-void load_document_fd(int fd, const char* path) {
-  struct stat st;
-  bool empty = fstat(fd, &st) == 0 && st.st_size == 0;
-  if (!empty && read_record_fd(fd, g_settings.doc, kDocSettingsSize) == 0) return;
-  default_document(g_settings.doc);
-  // A damaged file is rewritten only once its bytes are safe elsewhere.
-  if (empty || keep_damaged_copy(fd, path)) write_document_fd(fd, g_settings.doc);
-}
-
-}  // namespace
-
 // [SECTION] Open / write / close
 
 bool document_in_use(const char* path) {
@@ -253,19 +268,16 @@ int open_document_settings(const char* path) {
   make_directory(workspace);
 
   g_settings.doc_fd = fd;
-  if (fd >= 0) {
+  if (fd >= 0)
     load_document_fd(fd, path);
-  } else if (read_record_file(path, g_settings.doc, kDocSettingsSize) != 0) {
-    // Cannot be opened for update (read-only medium, no permission): use
-    // what can be read, else the defaults; later writes are skipped.
-    default_document(g_settings.doc);
-  }
+  else
+    load_document_read_only(path);
   adjust_opened_document(g_settings.doc);
   return 0;
 }
 
 void write_document_settings() {
-  if (!g_settings.doc_path[0]) return;
+  if (!g_settings.doc_path[0] || g_settings.doc_unsaved) return;
   if (g_settings.doc_fd < 0) {
     // Could not be created at open (or was closed by a failure): try again.
     int fd = open_locked_document(g_settings.doc_path);
@@ -278,6 +290,7 @@ void write_document_settings() {
 void close_document_settings() {
   if (g_settings.doc_path[0] && g_settings.doc_fd >= 0) close(g_settings.doc_fd);
   g_settings.doc_fd = -1;
+  g_settings.doc_unsaved = false;
   g_settings.doc_path[0] = 0;
   g_settings.doc_workspace[0] = 0;
 }

@@ -25,18 +25,43 @@ constexpr int kModeRates[2][kRateModeCount] = {
 
 }  // namespace
 
+// Field by field: the record holds atomics, which memset must not touch.
 void app_state_reset() {
   if (g_app.temp_folder && g_app.temp_folder != g_app.temp_folder_inline) free(g_app.temp_folder);
-  memset(&g_app, 0, sizeof g_app);
-  g_app.limits = {kStartLinksPerNode, kStartFramesPerSection, kStartNodesPerFrame,
-                  kStartParagraphsPerDraft};
+  g_app.base_dir[0] = 0;
+  g_app.workspace_dir[0] = 0;
+  g_app.recent_path[0] = 0;
+  g_app.options_path[0] = 0;
+  g_app.temp_folder = nullptr;
+  g_app.temp_folder_inline[0] = 0;
+
+  g_app.run_state = 0;
+  g_app.window_width = g_app.window_height = 0;
+  g_app.window_x = g_app.window_y = 0;
   g_app.keep_position = -1;
-  g_app.rate_mode = -1;
-  g_app.notice_countdown = -1;
-  g_app.active_overlay = kOverlayNone;
+  g_app.canvas = nullptr;
+  g_app.main_board = nullptr;
+
   g_app.foreground_rate = 30;
   g_app.frame_rate = 30;
+  g_app.rate_mode = -1;
+  g_app.mode_rate = 0;
+  g_app.mode_countdown = 0;
+  g_app.idle_ticks = 0;
+  g_app.no_key = g_app.no_mouse = false;
+  g_app.notice_countdown = -1;
+  g_app.high_rate_option = false;
+
+  g_app.load_progress = 0.0f;
+
+  g_app.active_overlay = kOverlayNone;
+  g_app.resize_mode = g_app.relayout_pending = false;
+  g_app.start_tick = 0;
   g_app.shared_random = 1;
+
+  g_app.limits = {kStartLinksPerNode, kStartFramesPerSection, kStartNodesPerFrame,
+                  kStartParagraphsPerDraft};
+  g_app.update_available = 0;
 }
 
 int join_path(char* out, size_t capacity, const char* dir, const char* name) {
@@ -126,6 +151,8 @@ void seed_shared_random(uint32_t tick) {
 }
 
 int32_t next_random() {
-  g_app.shared_random = random_step(g_app.shared_random);
-  return g_app.shared_random;
+  int32_t s = g_app.shared_random.load();
+  while (!g_app.shared_random.compare_exchange_weak(s, random_step(s))) {
+  }
+  return random_step(s);
 }

@@ -3,8 +3,12 @@
 // generator and the four process-wide locks.
 //
 // Defines: g_app (AppState), ProgressLock, StoreLock, TickLock, ChatDataLock.
-// Written by the main thread unless a field says otherwise.
+// Written by the main thread unless a field says otherwise. A field that
+// another thread uses while the main thread may too is std::atomic; what a
+// worker hands over before the main thread looks (the document opener's
+// frame rates) needs no more than the atomic flag it raises afterwards.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -55,8 +59,8 @@ struct AppState {
   char* temp_folder;                  // ends with '/'; temp_folder_inline or heap
   char temp_folder_inline[kTempFolderCapacity];
 
-  // Loop control.
-  volatile int run_state;  // kRun* values
+  // Loop control. The second ticker reads run_state to skip saves on quit.
+  std::atomic<int> run_state;  // kRun* values
   int window_width, window_height;
   int window_x, window_y;
   int keep_position;  // non-zero: place at (window_x, window_y); initial -1
@@ -64,24 +68,27 @@ struct AppState {
   MainBoardObject* main_board;
 
   // Frame rate (written by the main thread; mode_countdown and idle_ticks
-  // also by the half-second ticker).
+  // also by the half-second ticker; the first two also by the document
+  // opener, before the main loop starts).
   int foreground_rate;
   int frame_rate;
   int rate_mode;  // -1 or 0..10
   int mode_rate;
-  volatile int mode_countdown;  // under TickLock
-  volatile int idle_ticks;
+  std::atomic<int> mode_countdown;  // written under TickLock
+  std::atomic<int> idle_ticks;
   bool no_key, no_mouse;
-  volatile int notice_countdown;  // seconds; decremented by the second ticker
-  bool high_rate_option;          // option 2 mirrored for the loop
+  std::atomic<int> notice_countdown;  // seconds; decremented by the second ticker
+  bool high_rate_option;              // option 2 mirrored for the loop
 
-  // Document loading. load_progress is written under ProgressLock.
-  volatile float load_progress;
+  // Document loading: written under ProgressLock by the loader threads, read
+  // by the main thread and the second ticker.
+  std::atomic<float> load_progress;
 
   int active_overlay;
   bool resize_mode, relayout_pending;
   uint32_t start_tick;
-  int32_t shared_random;  // state of the shared generator
+  // State of the shared generator; stamps are made on the loader threads too.
+  std::atomic<int32_t> shared_random;
 
   CapacityLimits limits;
   int update_available;  // flag of the update check, read when a document opens

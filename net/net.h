@@ -5,7 +5,9 @@
 // Defines: g_net (NetState) and NetLock. NetLock guards g_net.title_jobs;
 // DownloadLock (private to fetch.cpp) keeps the one temporary download file
 // to one download at a time. A title worker writes a web-link entry under
-// StoreLock (taken before NetLock, never the other way round).
+// StoreLock (taken before NetLock, never the other way round); the type word
+// of an entry at an odd address is under a lock of its own (title_worker.cpp),
+// taken last.
 //
 // Every request runs on the calling thread with its own buffers; the workers
 // start their own detached threads and never touch the frame loop.
@@ -85,10 +87,12 @@ struct NetState {
 
   // Title workers. title_jobs under NetLock; the rest written by workers.
   TitleJob title_jobs[kMaxTitleJobs];
-  std::atomic<int> titles_finished;  // count of ended title workers
-  // Called on the worker thread after an entry got its title (set once at
-  // start by the owner of the node views; may be null).
-  void (*title_done_hook)();
+  // Count of ended title workers, raised after the hook ran: whoever sees
+  // the count also sees everything the worker and its hook did.
+  std::atomic<int> titles_finished;
+  // Called on the worker thread after an entry got its title (set by the
+  // owner of the node views; may be null).
+  std::atomic<void (*)()> title_done_hook;
 
   std::atomic<int> asset_runs_finished;  // count of ended asset workers
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <mutex>
 
 #include "core/state.h"
 #include "net/net.h"
@@ -21,6 +22,11 @@ namespace {
 static_assert(std::endian::native == std::endian::little,
               "the type word is stored as a native 32-bit value");
 
+// A type word that cannot be an atomic (an entry at an odd address) is
+// written and read under this lock instead: plain bytes with fences around
+// them would still race.
+std::mutex UnalignedTypeLock;
+
 bool aligned_for_atomic(const uint8_t* p) {
   return reinterpret_cast<uintptr_t>(p) % std::atomic_ref<uint32_t>::required_alignment == 0;
 }
@@ -32,7 +38,7 @@ void store_type_release(uint8_t* entry, uint32_t type) {
         .store(type, std::memory_order_release);
     return;
   }
-  std::atomic_thread_fence(std::memory_order_release);
+  std::lock_guard<std::mutex> hold(UnalignedTypeLock);
   for (int i = 0; i < 4; i++) p[i] = static_cast<uint8_t>(type >> (8 * i));
 }
 
@@ -58,9 +64,9 @@ uint32_t web_link_type(const uint8_t* entry) {
     return std::atomic_ref<uint32_t>(*const_cast<uint32_t*>(reinterpret_cast<const uint32_t*>(p)))
         .load(std::memory_order_acquire);
   }
+  std::lock_guard<std::mutex> hold(UnalignedTypeLock);
   uint32_t v = 0;
   for (int i = 0; i < 4; i++) v |= static_cast<uint32_t>(p[i]) << (8 * i);
-  std::atomic_thread_fence(std::memory_order_acquire);
   return v;
 }
 
@@ -102,8 +108,8 @@ void run_title_job(int slot) {
     job.busy = false;
   }
   delete[] title;
+  if (void (*hook)() = g_net.title_done_hook.load()) hook();
   g_net.titles_finished.fetch_add(1, std::memory_order_release);
-  if (g_net.title_done_hook) g_net.title_done_hook();
 }
 
 int start_title_worker(uint8_t* entry) {

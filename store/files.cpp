@@ -42,12 +42,25 @@ int read_fd_prefix(int fd, uint8_t* buf, int len) {
   return done;
 }
 
-int read_file_prefix(const char* path, uint8_t* buf, int len) {
+int read_file_prefix(const char* path, uint8_t* buf, int len, bool* whole) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   int n = read_fd_prefix(fd, buf, len);
+  if (whole) {
+    struct stat st;
+    *whole = n == len && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == len;
+  }
   close(fd);
   return n;
+}
+
+bool keep_damaged_file(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  before_write();
+  bool kept = keep_damaged_copy(fd, path);
+  close(fd);
+  return kept;
 }
 
 int create_file_whole(const char* path, const uint8_t* data, int len, bool exclusive) {

@@ -4,8 +4,10 @@
 #include <cstdint>
 
 // Reads up to len bytes from the start of the file; the rest of buf is left
-// as it was. Bytes read, or -1 when the file cannot be opened.
-int read_file_prefix(const char* path, uint8_t* buf, int len);
+// as it was. Bytes read, or -1 when the file cannot be opened. `whole`, when
+// given, tells whether the file is a regular file of exactly len bytes that
+// was read to the end.
+int read_file_prefix(const char* path, uint8_t* buf, int len, bool* whole = nullptr);
 // Reads up to len bytes at offset 0 of an open file. Bytes read or -1.
 int read_fd_prefix(int fd, uint8_t* buf, int len);
 
@@ -36,4 +38,10 @@ int build_existing_path(char* out, int kind, const uint8_t* stamp, bool body);
 
 // Reads a node's record and body (named by its list entry) into a zeroed
 // node buffer, renaming legacy files, and normalises it. 0, -4, -5.
-int read_node_files(const uint8_t* entry, uint8_t* buf);
+// `damaged` receives the kGuard* bits of the files that were not whole.
+int read_node_files(const uint8_t* entry, uint8_t* buf, int* damaged);
+
+// Copies a file that could not be read whole to "<path>.damaged" (or the
+// next free of ...2 to ...9) before anything is written over it. True when
+// the copy is on disk.
+bool keep_damaged_file(const char* path);

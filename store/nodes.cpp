@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "store/damage.h"
 #include "store/files.h"
 #include "store/store.h"
 
@@ -43,15 +44,19 @@ int create_node_files(uint8_t* buf, uint8_t* stamp, const char* title) {
 
 }  // namespace
 
-int read_node_files(const uint8_t* entry, uint8_t* buf) {
+int read_node_files(const uint8_t* entry, uint8_t* buf, int* damaged) {
   char path[kStorePathCapacity];
   int kind = stamp_kind(entry);
+  bool whole = false;
+  *damaged = 0;
   if (build_loading_path(path, kind, entry, false) < 0 ||
-      read_file_prefix(path, buf, kNodeRecordSize) < 0)
+      read_file_prefix(path, buf, kNodeRecordSize, &whole) < 0)
     return -4;
+  if (node_record_damaged(buf, whole)) *damaged |= kGuardRecord;
   if (build_loading_path(path, kind, entry, true) < 0 ||
-      read_file_prefix(path, node_body(buf), kNodeBodySize) < 0)
+      read_file_prefix(path, node_body(buf), kNodeBodySize, &whole) < 0)
     return -5;
+  if (!whole) *damaged |= kGuardBody;
   normalize_node_record(buf);
   return 0;
 }
@@ -63,6 +68,10 @@ NodeAddress create_node_record(const char* title, uint8_t* stamp, int section, i
   int limit = g_app.limits.nodes_per_frame;
   if (limit > kFrameNodeCapacity) limit = kFrameNodeCapacity;
   if (c >= limit) return NodeAddress{-3, section, frame, c};
+  // A frame whose damaged file could not be kept cannot take a node: the
+  // node would be in no list on disk.
+  if (g_store.sections[section].damage[frame] & kFrameUnsaved)
+    return NodeAddress{-2, section, frame, c};
 
   uint8_t s[kStampSize];
   memcpy(s, stamp, kStampSize);
@@ -111,15 +120,21 @@ int save_node(int mode, NodeAddress a) {
 
   char path[kStorePathCapacity];
   int kind = stamp_kind(created);
-  if (build_existing_path(path, kind, created, false) != 0 ||
-      replace_file_whole(path, rec, kNodeRecordSize) != 0)
+  // A damaged file that could not be copied aside is left as it is.
+  int result = 0;
+  if (node_guard(rec) & kGuardRecord)
+    result = -2;
+  else if (build_existing_path(path, kind, created, false) != 0 ||
+           replace_file_whole(path, rec, kNodeRecordSize) != 0)
     return -2;
   if (mode == kSaveWithBody) {
-    if (build_existing_path(path, kind, created, true) != 0 ||
-        replace_file_whole(path, node_body(rec), kNodeBodySize) != 0)
+    if (node_guard(rec) & kGuardBody)
+      result = -2;
+    else if (build_existing_path(path, kind, created, true) != 0 ||
+             replace_file_whole(path, node_body(rec), kNodeBodySize) != 0)
       return -2;
   }
-  return 0;
+  return result;
 }
 
 int save_node_locked(NodeAddress a) {
@@ -134,15 +149,30 @@ int reload_frame_nodes(int section, int frame) {
   uint8_t* fresh = static_cast<uint8_t*>(malloc(kNodeBufferSize));
   for (int k = 0; k < frame_node_count(f); k++) {
     memset(fresh, 0, kNodeBufferSize);
-    int r = read_node_files(frame_node_entry(f, k), fresh);
+    const uint8_t* entry = frame_node_entry(f, k);
+    uint8_t*& slot = g_store.nodes[section][frame][k];
+    int damaged = 0;
+    int r = read_node_files(entry, fresh, &damaged);
+    if (r == 0 && damaged) {
+      // What memory holds was read whole: it stays, and the damaged file
+      // is copied aside before a save writes over it, or never written.
+      if (slot) {
+        guard_damaged_node(entry, fresh, damaged, false, slot);
+        r = damaged & kGuardRecord ? -4 : -5;
+      } else {
+        guard_damaged_node(entry, fresh, damaged, false, fresh);
+      }
+    }
     if (r < 0) {
       if (result == 0) result = r;
       continue;
     }
     // Copy into the existing buffer: views and text areas keep pointers.
-    uint8_t*& slot = g_store.nodes[section][frame][k];
+    // What the store may not write stays noted with the buffer.
+    uint8_t guard = slot ? node_guard(slot) : 0;
     if (!slot) slot = static_cast<uint8_t*>(malloc(kNodeBufferSize));
     memcpy(slot, fresh, kNodeBufferSize);
+    node_guard(slot) = static_cast<uint8_t>(guard | node_guard(fresh));
   }
   free(fresh);
   return result;

@@ -75,6 +75,30 @@ void normalize_frame_record(uint8_t* rec) {
   rec[kFrameNameOffset + kFrameNameSize - 1] = 0;
 }
 
+bool node_stamp_well_formed(const uint8_t* s) {
+  return is_node_kind(stamp_kind(s)) && s[kStampMonthOffset] >= 1 && s[kStampMonthOffset] <= 12 &&
+         s[kStampDayOffset] >= 1 && s[kStampDayOffset] <= 31 && s[kStampHourOffset] <= 23 &&
+         s[kStampMinuteOffset] <= 59 && s[kStampSecondOffset] <= 59;
+}
+
+bool frame_record_damaged(const uint8_t* rec, bool whole) {
+  if (!whole || rec_i32(rec, kFrameSizeOffset) != kFrameRecordSize) return true;
+  int32_t c = rec_i32(rec, kFrameNodeCountOffset);
+  if (c < 0 || c > kFrameNodeCapacity) return true;
+  // Every writer keeps the entries past the count zero, so a count that
+  // lost its value shows itself there.
+  static const uint8_t kZero[kStampSize] = {};
+  for (int k = 0; k < kFrameNodeCapacity; k++) {
+    const uint8_t* e = rec + kFrameNodeListOffset + k * kStampSize;
+    if (k < c ? !node_stamp_well_formed(e) : memcmp(e, kZero, kStampSize) != 0) return true;
+  }
+  return false;
+}
+
+bool node_record_damaged(const uint8_t* rec, bool whole) {
+  return !whole || rec_i32(rec, kNodeSizeOffset) != kNodeRecordSize;
+}
+
 int apply_due_date_rule(uint8_t* rec, int today) {
   int32_t due = rec_i32(rec, kNodeDueDateOffset);
   if (due == 0 || due >= today) return 0;

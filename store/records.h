@@ -182,8 +182,15 @@ inline const char* frame_name(const uint8_t* f) {
 
 // A node record buffer carries its body right behind the record image, so
 // the body "hangs from the record" without a pointer inside the image.
-constexpr int kNodeBufferSize = kNodeRecordSize + kNodeBodySize;
+// Behind the body the store notes which of the node's files it must not
+// write this session (kGuard* bits): files that were damaged and could not
+// be copied aside. None of it is ever written to disk.
+constexpr int kNodeGuardOffset = kNodeRecordSize + kNodeBodySize;
+constexpr int kNodeGuardSize = 8;
+constexpr int kNodeBufferSize = kNodeGuardOffset + kNodeGuardSize;
+constexpr uint8_t kGuardRecord = 1, kGuardBody = 2;
 inline uint8_t* node_body(uint8_t* rec) { return rec + kNodeRecordSize; }
+inline uint8_t& node_guard(uint8_t* buf) { return buf[kNodeGuardOffset]; }
 inline int node_kind(const uint8_t* n) { return stamp_kind(n + kNodeCreatedOffset); }
 inline int node_link_count(const uint8_t* n) { return rec_i32(n, kNodeLinkCountOffset); }
 inline const char* node_title(const uint8_t* n) {
@@ -209,6 +216,18 @@ void init_node_body(uint8_t* body);
 // texts terminated. Returns nothing; the record changes only in memory.
 void normalize_node_record(uint8_t* rec);
 void normalize_frame_record(uint8_t* rec);
+
+// Whether a record read from disk holds together. A node stamp is well
+// formed when it can name a node file: a node kind, month, day, hour, minute
+// and second in range. A frame record is damaged when the file did not hold
+// exactly kFrameRecordSize bytes (`whole` false), its size field is wrong,
+// its node count lies outside 0..110, an entry below the count is not a
+// well-formed node stamp, or an entry at or past the count is not zero.
+// A node record is damaged when its file is not kNodeRecordSize bytes or its
+// size field is wrong; a body when its file is not kNodeBodySize bytes.
+bool node_stamp_well_formed(const uint8_t* s);
+bool frame_record_damaged(const uint8_t* rec, bool whole);
+bool node_record_damaged(const uint8_t* rec, bool whole);
 
 // Due-date rule: 1 when the status byte was changed (the caller saves).
 int apply_due_date_rule(uint8_t* rec, int today);

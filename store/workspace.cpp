@@ -11,21 +11,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "store/damage.h"
 #include "store/files.h"
 #include "store/store.h"
 
 StoreState g_store;
 
 namespace {
-
-// Handles start closed: zero is a real descriptor, so mark them explicitly
-// before anything can look at them.
-struct ClosedHandles {
-  ClosedHandles() {
-    g_store.root_fd = kFileClosed;
-    for (SectionTableEntry& sec : g_store.sections) sec.fd = kFileClosed;
-  }
-} closed_handles;
 
 constexpr const char* kRootFileName = "root.frame";
 constexpr const char* kRootTempName = "root.frame.new";
@@ -81,7 +73,7 @@ void reset_tables() {
   memset(g_store.root, 0, sizeof g_store.root);
   memset(g_store.sections, 0, sizeof g_store.sections);
   memset(g_store.nodes, 0, sizeof g_store.nodes);
-  memset(g_store.selected_frame, 0, sizeof g_store.selected_frame);
+  for (std::atomic<int>& frame : g_store.selected_frame) frame = 0;
   g_store.current_section = 0;
   g_store.root_fd = kFileClosed;
   for (SectionTableEntry& sec : g_store.sections) sec.fd = kFileClosed;
@@ -142,10 +134,13 @@ void remove_node_entry(uint8_t* frame, int k) {
 
 // Integrity pass over one frame record: drops entries whose node file is
 // gone, renames legacy files and gives a node whose body is lost a fresh
-// empty body so the workspace keeps loading.
+// empty body so the workspace keeps loading. A record that does not hold
+// together is left as it is: loading keeps it and rebuilds its list.
 void check_frame_nodes(const char* path) {
   uint8_t* frame = static_cast<uint8_t*>(calloc(1, kFrameRecordSize));
-  if (read_file_prefix(path, frame, kFrameRecordSize) < 0) {
+  bool whole = false;
+  if (read_file_prefix(path, frame, kFrameRecordSize, &whole) < 0 ||
+      frame_record_damaged(frame, whole)) {
     free(frame);
     return;
   }
@@ -189,14 +184,19 @@ void renumber_nodes(int s, int j) {
   save_frame_record(s, j);
 }
 
-// Reads one node (record and body) into a new buffer: 0, -4, -5.
+// Reads one node (record and body) into a new buffer: 0, -4, -5. A file
+// that is not whole is copied aside and written again repaired, or, without
+// a copy, never written.
 int load_node(int s, int j, int k, int today) {
   uint8_t* buf = static_cast<uint8_t*>(calloc(1, kNodeBufferSize));
-  int r = read_node_files(frame_node_entry(g_store.sections[s].frames[j], k), buf);
+  const uint8_t* entry = frame_node_entry(g_store.sections[s].frames[j], k);
+  int damaged = 0;
+  int r = read_node_files(entry, buf, &damaged);
   if (r < 0) {
     free(buf);
     return r;
   }
+  guard_damaged_node(entry, buf, damaged, true, buf);
   free(g_store.nodes[s][j][k]);
   g_store.nodes[s][j][k] = buf;
   if (apply_due_date_rule(buf, today)) save_node(0, NodeAddress{0, s, j, k});
@@ -216,9 +216,20 @@ int load_frame(int s, int j, float step, int today) {
   }
   char path[kStorePathCapacity];
   uint8_t* frame = static_cast<uint8_t*>(calloc(1, kFrameRecordSize));
-  if (frame_path(path, s, j) != 0 || read_file_prefix(path, frame, kFrameRecordSize) < 0) {
+  bool whole = false;
+  int got =
+      frame_path(path, s, j) == 0 ? read_file_prefix(path, frame, kFrameRecordSize, &whole) : -1;
+  if (got < 0) {
     free(frame);
     return -3;
+  }
+  if (frame_record_damaged(frame, whole)) {
+    // Its nodes are listed again once every intact frame is known.
+    rebuild_damaged_frame(s, j, frame, got, path);
+    sec.frames[j] = frame;
+    set_progress_item(frame_name(frame));
+    add_load_progress(step);
+    return 0;
   }
   normalize_frame_record(frame);
   sec.frames[j] = frame;
@@ -232,6 +243,45 @@ int load_frame(int s, int j, float step, int today) {
     add_load_progress(step / static_cast<float>(c));
   }
   return 0;
+}
+
+// The frames rebuilt during this load take the node files no intact frame
+// lists; a node that does not load is dropped from the list again. The
+// rebuilt record is saved unless its damaged file could not be copied.
+void recover_damaged_frames(int today) {
+  bool any = false;
+  for (int s = 0; s < section_count() && !any; s++)
+    for (int j = 0; j < entry_count(s) && !any; j++)
+      any = g_store.sections[s].damage[j] & kFrameRebuilt;
+  if (!any) return;
+  relist_orphan_nodes();
+  for (int s = 0; s < section_count(); s++) {
+    for (int j = 0; j < entry_count(s); j++) {
+      uint8_t* frame = g_store.sections[s].frames[j];
+      if (!(g_store.sections[s].damage[j] & kFrameRebuilt) || !frame) continue;
+      for (int k = 0; k < frame_node_count(frame);) {
+        const uint8_t* entry = frame_node_entry(frame, k);
+        char body[kStorePathCapacity];
+        // A node file without its body gets an empty one, as the integrity
+        // pass gives a listed node.
+        if (build_existing_path(body, stamp_kind(entry), entry, true) == 0 && !file_exists(body)) {
+          uint8_t* fresh = static_cast<uint8_t*>(malloc(kNodeBodySize));
+          init_node_body(fresh);
+          create_file_whole(body, fresh, kNodeBodySize, true);
+          free(fresh);
+        }
+        if (load_node(s, j, k, today) == 0) {
+          k++;
+          continue;
+        }
+        remove_node_entry(frame, k);
+        for (int i = k; i < frame_node_count(frame); i++)
+          set_stamp_sequence(frame_node_entry(frame, i), i + 1);
+      }
+      g_store.damage.recovered += frame_node_count(frame);
+      save_frame_record(s, j);
+    }
+  }
 }
 
 void check_all_links() {
@@ -359,6 +409,8 @@ int check_workspace() {
 
 int load_workspace() {
   set_load_progress(0);
+  g_store.damage = DamageReport{};
+  g_store.damage.first_frame.selector = -1;
   if (!workspace_exists()) return create_fresh_workspace();
   reset_tables();
   if (open_root_file() != 0) return -1;
@@ -383,12 +435,31 @@ int load_workspace() {
       if (r < 0) return r;
     }
   }
+  recover_damaged_frames(today);
   check_all_links();
   set_load_progress(kProgressFullScale);
   return 0;
 }
 
 void unload_workspace() { reset_tables(); }
+
+void store_reset() {
+  g_store.document_path[0] = 0;
+  g_store.workspace_dir[0] = 0;
+  memset(g_store.root, 0, sizeof g_store.root);
+  memset(g_store.sections, 0, sizeof g_store.sections);
+  memset(g_store.nodes, 0, sizeof g_store.nodes);
+  for (std::atomic<int>& frame : g_store.selected_frame) frame = 0;
+  g_store.current_section = 0;
+  g_store.progress_item[0] = 0;
+  g_store.progress_full_scale = 0.0f;
+  g_store.fresh_workspace = 0;
+  g_store.damage = DamageReport{};
+  // Zero is a real descriptor: closed handles are marked before anything can
+  // close or write through them.
+  g_store.root_fd = kFileClosed;
+  for (SectionTableEntry& sec : g_store.sections) sec.fd = kFileClosed;
+}
 
 // [SECTION] SECTIONS
 
@@ -497,6 +568,7 @@ NodeAddress create_frame(const char* name, uint8_t* stamp, int slot, int section
   free(sec.frames[slot]);
   free_frame_nodes(section, slot);
   sec.frames[slot] = rec;
+  sec.damage[slot] = 0;
   return NodeAddress{0, section, slot, 0};
 }
 
@@ -533,6 +605,7 @@ int save_frame_record(int section, int slot) {
   make_stamp(modified, stamp_kind(created));
   set_stamp_random(modified, stamp_random(created));
   memcpy(rec + kFrameModifiedOffset, modified, kStampSize);
+  if (g_store.sections[section].damage[slot] & kFrameUnsaved) return -3;
   char path[kStorePathCapacity];
   if (frame_path(path, section, slot) != 0) return -3;
   return replace_file_whole(path, rec, kFrameRecordSize) == 0 ? 0 : -3;

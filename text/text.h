@@ -4,8 +4,8 @@
 //
 // Defines: g_text (TextState): the process-wide pending double-byte input,
 // the focused area, the caret blink phase and the send request. Text areas
-// are used on the main thread only; each area's `changed` flag is written
-// under StoreLock, which the autosave worker holds while saving.
+// are used on the main thread only; each area's `changed` flag is atomic
+// all the same, for the workers that save node bodies beside it.
 //
 // Section index:
 //   [SECTION] SIZES AND CONSTANTS
@@ -16,6 +16,7 @@
 //   [SECTION] MOUSE AND WHEEL        (text/textarea_mouse.cpp)
 //   [SECTION] DRAWING                (text/textarea_draw.cpp)
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 struct IMAGE;
@@ -192,7 +193,8 @@ struct TextArea {
   int selection_from, selection_to;
   int first_selected_line, last_selected_line;  // -1 when none
 
-  volatile int changed;  // set by every edit under StoreLock; the owner clears it
+  // Set by every edit; the owner clears it when it saves the body.
+  std::atomic<int> changed;
 
   IMAGE* frame;   // width x height: background, scroll bar, the canvas copied in
   IMAGE* canvas;  // canvas_width x canvas_height: the text
@@ -218,7 +220,9 @@ struct TextState {
   int focus_origin_y;
   int ime_x, ime_y, ime_w, ime_h;  // last rectangle given to the input method
 
-  volatile int caret_phase;  // 1 shows the caret; toggled by the half-second ticker
+  // 1 shows the caret. Main thread only: the frame step copies it from the
+  // half-second ticker's phase (g_workers.blink, the atomic one).
+  int caret_phase;
 
   // Ctrl+Enter in an area bound to an assistant slot raises this; the
   // assistant panel reads and clears it.

@@ -1,5 +1,6 @@
 // [SECTION] ABOUT BOX
-// Panel 1: the product name on a band, the version lines and a close box.
+// The about box panel: the product name on a band, the version lines and a
+// close box.
 // The image is built on first use and again when the theme changes; a press
 // on the band drags the box.
 #include <cstdio>
@@ -8,7 +9,6 @@
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
 #include "ui/dialogs.h"
-#include "ui/routes.h"
 #include "ui/ui.h"
 
 namespace {
@@ -88,14 +88,15 @@ void about_box_draw() {
   draw_button(&close);
 }
 
-void about_box_mouse(int x, int y, bool pressed) {
+void about_box_press(int x, int y) {
   AboutBox& a = g_about;
-  if (pressed) {
-    a.close_pressed = on_close(x, y);
-    a.dragging = !a.close_pressed &&
-                 inside_strict(x, y, a.left, a.top, a.left + kAboutWidth, a.top + kAboutBand);
-    return;
-  }
+  a.close_pressed = on_close(x, y);
+  a.dragging = !a.close_pressed &&
+               inside_strict(x, y, a.left, a.top, a.left + kAboutWidth, a.top + kAboutBand);
+}
+
+void about_box_release(int x, int y) {
+  AboutBox& a = g_about;
   bool close = a.close_pressed && on_close(x, y);
   a.close_pressed = false;
   a.dragging = false;

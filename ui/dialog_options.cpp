@@ -1,5 +1,5 @@
 // [SECTION] OPTIONS PANEL
-// Box type 0: a 440-pixel-wide panel of the full window height with one
+// The options box: a 440-pixel-wide panel of the full window height with one
 // row per changeable option. A release on a row's switch flips the option
 // and writes the options record at once.
 #include <cstring>

@@ -5,18 +5,16 @@
 #include <cstring>
 #include <mutex>
 
+#include "board/board.h"
 #include "core/state.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
 #include "platform/window.h"
 #include "store/store.h"
 #include "ui/dialogs.h"
-#include "ui/routes.h"
 #include "ui/ui.h"
 
 namespace {
-
-constexpr int kListFrames = 1, kListNodes = 2;
 
 void load_pictures() {
   int theme = ui_theme();
@@ -94,8 +92,8 @@ void rename_box_open(int region, int x, int y) {
     return;
   }
   if (region != kPanelLeft) return;
-  LeftMenuQuery q = left_panel_menu_query(x, y);
-  if (q.entry < 0 || q.deleted_entry) return;
+  PanelSpot q = panel_spot(kPanelLeft, x, y);
+  if (q.entry < 0 || q.deleted) return;
   if (q.list == kListNodes) {
     open_for_node(q.entry, x, y);
   } else if (q.list == kListFrames) {
@@ -127,7 +125,7 @@ void rename_box_ok() {
     } else if (r.target_kind == kRenameNode) {
       board_node_rename(r.slot, r.field.text);
     }
-    left_panel_refresh();
+    panels_refresh();
   }
   rename_box_close();
 }

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "board/board.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "gfx/gfx.h"
@@ -24,12 +25,7 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "store/store.h"
-#include "ui/routes.h"
 #include "ui/ui.h"
-
-DialogBox g_box;
-RenameBox g_rename;
-AboutBox g_about;
 
 namespace {
 
@@ -43,21 +39,39 @@ constexpr uint32_t kFieldTextColours[kThemeCount] = {0xFFFCFCFC, 0xFF101010, 0xF
 
 int clock_blink() { return static_cast<long long>(clock_ms() / kBlinkPeriodMs) % 2 == 0; }
 
-// Closed at start: type 0 is a real box (the options panel).
-struct BoxStart {
-  BoxStart() {
-    g_box.type = kBoxNone;
-    g_box.picture_theme = -1;
-    g_box.error = kBoxNoError;
-    g_box.options_hover_row = -1;
-    g_box.blink = clock_blink;
-    g_rename.picture_theme = -1;
-    g_about.built_theme = -1;
-  }
-} box_start;
+// Closed at start (kBoxOptions, 0, is a real box), no pictures.
+constexpr DialogBox box_start_values() {
+  DialogBox b{};
+  b.type = kBoxNone;
+  b.picture_theme = -1;
+  b.error = kBoxNoError;
+  b.options_hover_row = -1;
+  b.blink = clock_blink;
+  return b;
+}
+
+constexpr RenameBox rename_start_values() {
+  RenameBox r{};
+  r.picture_theme = -1;
+  return r;
+}
+
+constexpr AboutBox about_start_values() {
+  AboutBox a{};
+  a.built_theme = -1;
+  return a;
+}
 
 int window_w() { return g_app.window_width; }
 int window_h() { return g_app.window_height; }
+
+}  // namespace
+
+constinit DialogBox g_box = box_start_values();
+constinit RenameBox g_rename = rename_start_values();
+constinit AboutBox g_about = about_start_values();
+
+namespace {
 
 bool is_box_type(int type) {
   return (type >= kBoxOptions && type <= kBoxLock) || type == kBoxWindowSize ||
@@ -259,19 +273,17 @@ bool ok_new_frame() {
     std::lock_guard<std::recursive_mutex> hold(StoreLock);
     a = create_frame(field_text(0), nullptr, -1, g_store.current_section);
   }
-  if (a.selector == 0) {
-    left_panel_refresh();
-    assistant_frame_created(a.section, a.frame);
-  }
+  // The left panel lists the new frame, the assistant list gives it one.
+  if (a.selector == 0) panels_refresh();
   return true;
 }
 
 bool ok_new_note() {
   MainBoardObject* mb = main_board();
   if (field_empty(0) || !mb) return true;
-  if (!frame_record_at(g_store.current_section, mb->current_frame)) return true;
-  node_create_titled(g_box.value, field_text(0));
-  left_panel_refresh();
+  if (!frame_record_at(g_store.current_section, board_current_frame())) return true;
+  node_create_titled(field_text(0));
+  panels_refresh();
   return true;
 }
 
@@ -343,7 +355,7 @@ bool ok_window_size() {
 bool ok_user_name() {
   if (field_empty(0)) return true;
   set_user_name(field_text(0));
-  left_panel_refresh();
+  panels_refresh();
   return true;
 }
 
@@ -407,8 +419,8 @@ void draw_size_hint() {
 
 // [SECTION] GEOMETRY
 
-void box_geometry(int type, int anchor_x, int anchor_y, int width, int height, int* left, int* top,
-                  int* right, int* bottom) {
+void box_geometry(BoxType type, int anchor_x, int anchor_y, int width, int height, int* left,
+                  int* top, int* right, int* bottom) {
   int cx = width / 2, cy = height / 2;
   int l = 0, t = 0, r = 0, b = 0;
   switch (type) {
@@ -458,9 +470,9 @@ void dialogs_reset() {
   g_about.built_theme = -1;
 }
 
-int box_type() { return g_box.type; }
+BoxType box_type() { return g_box.type; }
 
-void box_open(int type, int value, int anchor_x, int anchor_y) {
+void box_open(BoxType type, int value, int anchor_x, int anchor_y) {
   if (!is_box_type(type)) return;
   if (rename_box_is_open()) rename_box_close();
   DialogBox& b = g_box;

@@ -1,8 +1,7 @@
 // Dialog boxes drawn over the main window: the one box object (options
 // panel, new document, new note, set / change / check the lock password,
-// window size, user name), the rename box and the about box (panel 1).
-// The main window reaches them through ui/routes.h (box_*, rename_box_*,
-// about_box_place); this header adds what tests and the panel router need.
+// window size, user name), the rename box and the about box (the panel
+// kPanelAbout, registered by ui_register_panels()).
 //
 // Defines: g_box (DialogBox), g_rename (RenameBox), g_about (AboutBox).
 // Main thread only; no lock guards them. Opening a box that creates
@@ -25,15 +24,17 @@ struct IMAGE;
 // [SECTION] CONSTANTS
 
 // Box types.
-constexpr int kBoxNone = -1;
-constexpr int kBoxOptions = 0;
-constexpr int kBoxNewFrame = 1;
-constexpr int kBoxNewNote = 2;
-constexpr int kBoxSetPassword = 3;
-constexpr int kBoxChangePassword = 4;
-constexpr int kBoxLock = 5;
-constexpr int kBoxWindowSize = 8;
-constexpr int kBoxUserName = 9;
+enum BoxType {
+  kBoxNone = -1,
+  kBoxOptions = 0,
+  kBoxNewFrame = 1,
+  kBoxNewNote = 2,
+  kBoxSetPassword = 3,
+  kBoxChangePassword = 4,
+  kBoxLock = 5,
+  kBoxWindowSize = 8,
+  kBoxUserName = 9,
+};
 constexpr int kBoxTypeSlots = 10;  // tables indexed by type
 
 constexpr int kBoxFieldCount = 3;
@@ -135,8 +136,8 @@ struct BoxButton {
 
 struct DialogBox {
   // Written by box_open; type kBoxNone while closed.
-  int type;
-  int value;               // the opener's argument: frame (type 1), node kind (type 2)
+  BoxType type;
+  int value;  // the opener's argument: the new-document box's frame, the new-note box's kind
   int anchor_x, anchor_y;  // kBoxNoAnchor: centred on the window
   int shift_x, shift_y;    // a centred box dragged away from the centre
   int left, top, right, bottom;
@@ -200,20 +201,35 @@ extern AboutBox g_about;
 
 // [SECTION] DIALOG BOX
 
+// Opens a box; the anchor places the new-document, new-note and user-name
+// boxes (kBoxNoAnchor: centred on the window), `value` is the frame the
+// new-document box follows or the kind of node the new-note box makes.
+void box_open(BoxType type, int value, int anchor_x, int anchor_y);
+bool box_is_open();
+void box_key(int code);
+// A press (true) or release at (x, y) while a box is open.
+void box_mouse(int x, int y, bool pressed);
+// The hover step: highlights, and the release of the last frame.
+void box_hover(int x, int y, bool released);
+bool box_contains(int x, int y);
+void box_drag(int dx, int dy);
+void box_draw();
+// After a relayout: centred boxes follow the window's centre.
+void box_recentre(int width, int height);
 // Closes every box and drops the pictures (the next opening reloads them).
 void dialogs_reset();
-int box_type();
+BoxType box_type();
 void box_close();
 // The box's rectangle for a type in a W x H window (anchored types use the
 // anchor). Exposed for tests.
-void box_geometry(int type, int anchor_x, int anchor_y, int width, int height, int* left, int* top,
-                  int* right, int* bottom);
+void box_geometry(BoxType type, int anchor_x, int anchor_y, int width, int height, int* left,
+                  int* top, int* right, int* bottom);
 // Runs the OK action of the open box as Enter does.
 void box_ok();
 // Field text colour of the box pictures of a theme (light fields take dark text).
 uint32_t field_text_colour(int theme);
 
-// Options panel (type 0): rows, switches and redrawing.
+// The options box: rows, switches and redrawing.
 void options_open();
 void options_hover(int x, int y, bool released);
 void options_draw();
@@ -222,16 +238,24 @@ int options_switch_at(int x, int y);
 
 // [SECTION] RENAME BOX
 
-// Opens the rename box for an explicit target (the routing point
-// rename_box_open finds the target under the menu).
+// Opens the rename box for the item under the menu of a region: a node of
+// the board, or a frame or node of the left panel's lists.
+void rename_box_open(int region, int x, int y);
+bool rename_box_is_open();
+void rename_box_key(int code);
+void rename_box_hover(int x, int y, bool released);
+void rename_box_draw();
+// Opens the rename box for an explicit target.
 void rename_box_open_for(int kind, int section, int slot, const char* name, int max_text, int x,
                          int y);
 void rename_box_close();
 void rename_box_ok();
 
 // [SECTION] ABOUT BOX
-// Panel 1: the panel router calls these for id 1.
+// The entries of the kPanelAbout panel.
 
+void about_box_place(int x, int y);
 void about_box_draw();
-void about_box_mouse(int x, int y, bool pressed);
+void about_box_press(int x, int y);
+void about_box_release(int x, int y);
 void about_box_drag(int dx, int dy, bool finished);

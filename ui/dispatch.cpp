@@ -12,11 +12,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "board/board.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "gfx/gfx.h"
 #include "platform/window.h"
-#include "ui/routes.h"
+#include "ui/dialogs.h"
 #include "ui/ui.h"
 
 namespace {
@@ -27,8 +28,10 @@ constexpr int kWindowDragMinX = 1;     // drag area: x from 1 to the lock button
 int window_w() { return g_app.window_width; }
 int window_h() { return g_app.window_height; }
 bool loaded() { return g_app.load_progress >= 100.0f; }
-bool is_panel(int id) { return id >= 1 && id <= kPanelIdMax; }
 bool is_node(int id) { return id >= kHitNodeBase; }
+int view_of(int region) { return is_node(region) ? region - kHitNodeBase : kNoView; }
+// Key codes 1-255 are characters, which an open menu or box takes first.
+bool is_character(int code) { return code >= 1 && code <= 255; }
 bool any_box_open() { return box_is_open() || rename_box_is_open(); }
 
 void move_window_to_position() {
@@ -74,15 +77,16 @@ bool held(int vk) { return keydown(vk) > 0; }
 
 bool arrow_held() { return held(VK_LEFT) || held(VK_RIGHT) || held(VK_UP) || held(VK_DOWN); }
 
-// Step 1 of the keyboard step: Ctrl and Ctrl+Alt, link command, resize mode.
+// The keyboard step begins here: Ctrl and Ctrl+Alt, the link command under
+// the mouse, resize mode.
 void sample_modifiers(MainBoardObject* mb) {
   g_ui.ctrl_held = held(VK_CONTROL);
   bool alt = held(VK_MENU);
   if (g_ui.ctrl_held && alt) {
     g_ui.ctrl_alt_held = true;
     int region = hit_test(mb->mouse_x, mb->mouse_y);
-    int cmd = open_context_menu(region, mb->mouse_x, mb->mouse_y, 1);
-    if (cmd == 50 || cmd == 51) run_command_in(cmd, region, mb->mouse_x, mb->mouse_y);
+    int cmd = open_context_menu(region, mb->mouse_x, mb->mouse_y, kMenuAskLink);
+    if (cmd == kCmdLink) run_command_in(cmd, region, mb->mouse_x, mb->mouse_y);
     if (arrow_held()) g_app.resize_mode = true;
   } else {
     g_ui.ctrl_alt_held = false;
@@ -92,25 +96,16 @@ void sample_modifiers(MainBoardObject* mb) {
   }
 }
 
+// Ctrl+1, 2 and 3 are held keys, not characters: each becomes its code.
 void ctrl_shortcuts() {
-  if (held(VK_0 + 1)) key_command(kKeyCtrl1);
-  if (held(VK_0 + 2)) {
-    if (g_app.resize_mode)
-      resize_step();
-    else
-      run_command(100);
-  }
-  if (held(VK_0 + 3)) {
-    if (g_app.resize_mode)
-      resize_step();
-    else
-      run_command(101);
-  }
+  constexpr int kCodes[] = {kKeyCtrl1, kKeyCtrl2, kKeyCtrl3};
+  for (int digit = 1; digit <= 3; ++digit)
+    if (held(VK_0 + digit)) key_command(kCodes[digit - 1]);
 }
 
 // Esc's share of the global codes: true when it stops there.
 bool escape_globals() {
-  fragments_clear();
+  panels_escape();
   if (g_app.rate_mode == kRateFast || g_app.rate_mode == kRateMenu) end_rate_mode();
   if (board_link_active()) {
     board_cancel_link();
@@ -126,26 +121,24 @@ void reset_button_states(MainBoardObject* mb) {
   mb->strip.pressed = -1;
 }
 
+// Panels without a text of their own: Esc closes them.
+constexpr int kClosedByEsc[] = {kPanelAbout, kPanelUpdate, kPanelAssistants, kPanelDraftList};
+
+bool closed_by_esc(int id) {
+  for (int c : kClosedByEsc)
+    if (c == id) return true;
+  return false;
+}
+
+// The topmost panel's keys: its text takes them, or Esc closes it. The rule
+// panel takes none.
 void topmost_panel_key(int code) {
   int id = topmost_panel();
-  switch (id) {
-    case kPanelSearch:
-    case kPanelLeft:
-    case kPanelAsk:
-    case kPanelReply:
-    case kPanelDraftText:
-    case kPanelRewrite:
-      panel_key(id, code);
-      break;
-    case kPanelAbout:
-    case kPanelUpdate:
-    case kPanelAssistants:
-    case kPanelDraftList:
-      if (code == kKeyEsc) close_panel(id);
-      break;
-    default:
-      break;  // the rule panel takes no keys
-  }
+  const PanelEntry& e = panel_entry(id);
+  if (e.key)
+    e.key(code);
+  else if (code == kKeyEsc && closed_by_esc(id))
+    close_panel(id);
 }
 
 // [SECTION] MOUSE
@@ -175,7 +168,7 @@ void begin_gesture(MainBoardObject* mb, int x, int y) {
     g_ui.gesture = kGestureNodeDrag;
     g_ui.gesture_target = p - kHitNodeBase;
     request_rate_mode(kRateNodeDrag);
-  } else if (is_panel(p)) {
+  } else if (is_panel_id(p)) {
     g_ui.gesture = kGesturePanelDrag;
     g_ui.gesture_target = p;
   }
@@ -206,10 +199,10 @@ void continue_gesture(MainBoardObject* mb, int x, int y, int dx, int dy, bool fi
       board_pan(dx, dy, false);
       break;
     case kGestureNodeDrag:
-      board_node_drag(g_ui.gesture_target, dx, dy, false);
+      board_node_drag(g_ui.gesture_target, x, y, dx, dy, false);
       break;
     case kGesturePanelDrag:
-      panel_drag(g_ui.gesture_target, dx, dy, false);
+      if (const PanelEntry& e = panel_entry(g_ui.gesture_target); e.drag) e.drag(dx, dy, false);
       break;
     case kGestureBoxDrag:
       box_drag(dx, dy);
@@ -219,7 +212,7 @@ void continue_gesture(MainBoardObject* mb, int x, int y, int dx, int dy, bool fi
   }
 }
 
-void end_gesture() {
+void end_gesture(MainBoardObject* mb) {
   switch (g_ui.gesture) {
     case kGestureWindowDrag:
       g_app.active_overlay = kOverlayNone;
@@ -236,10 +229,10 @@ void end_gesture() {
       board_pan(0, 0, true);
       break;
     case kGestureNodeDrag:
-      board_node_drag(g_ui.gesture_target, 0, 0, true);
+      board_node_drag(g_ui.gesture_target, mb->mouse_x, mb->mouse_y, 0, 0, true);
       break;
     case kGesturePanelDrag:
-      panel_drag(g_ui.gesture_target, 0, 0, true);
+      if (const PanelEntry& e = panel_entry(g_ui.gesture_target); e.drag) e.drag(0, 0, true);
       break;
     default:
       break;
@@ -269,30 +262,27 @@ bool record_press(int region) {
 // twice quickly, say) the second press stays an ordinary press.
 bool takes_double_click(int region, int x, int y) {
   if (region == kHitTopBar) return topbar_button_at(x, y) < 0;
-  return region == kPanelLeft || region == kPanelDraftText || region == kPanelRewrite ||
-         is_node(region);
+  return is_node(region) || panel_entry(region).double_click != nullptr;
 }
 
 void double_click(int region, int x, int y) {
   if (region == kHitTopBar)
     toggle_maximise();
   else if (is_node(region))
-    board_node_double_click(region - kHitNodeBase, x, y);
-  else
-    panel_double_click(region, x, y);
+    board_node_double_click(view_of(region), x, y);
+  else if (const PanelEntry& e = panel_entry(region); e.double_click)
+    e.double_click(x, y);
 }
 
 void single_press(int region, int x, int y) {
   g_ui.pressed = region;
   if (is_node(region)) {
-    int node = region - kHitNodeBase;
-    board_select_node(node);
-    board_bring_to_front(node);
+    board_select_node(view_of(region), x, y);
     set_focus(region);
-  } else if (is_panel(region)) {
+  } else if (is_panel_id(region)) {
     raise_panel(region);
     set_focus(region);
-    panel_mouse(region, x, y, true);
+    if (const PanelEntry& e = panel_entry(region); e.press) e.press(x, y);
   } else if (region == kHitTopBar) {
     topbar_mouse(true, x, y);
   } else if (region == kHitStrip) {
@@ -349,7 +339,7 @@ void left_down(MainBoardObject* mb, int region, int x, int y) {
 void left_up(MainBoardObject* mb, int region, int x, int y) {
   g_ui.left_down = false;
   g_ui.release_pending = true;
-  end_gesture();
+  end_gesture(mb);
   int p = g_ui.pressed;
   g_ui.pressed = kPressConsumed;
   if (p == kHitTopBar) {
@@ -357,12 +347,13 @@ void left_up(MainBoardObject* mb, int region, int x, int y) {
     return;
   }
   if (mb->locked || any_box_open() || menu_open()) return;
-  if (is_panel(p))
-    panel_mouse(p, x, y, false);
-  else if (p == kHitStrip)
+  if (is_panel_id(p)) {
+    if (const PanelEntry& e = panel_entry(p); e.release) e.release(x, y);
+  } else if (p == kHitStrip) {
     strip_mouse(false, x, y);
-  else if (is_node(p) && region == p)
-    board_node_click(p - kHitNodeBase, x, y);
+  } else if (is_node(p) && region == p) {
+    board_node_click(view_of(p), x, y);
+  }
 }
 
 void right_down(int region, int x, int y) {
@@ -383,7 +374,7 @@ void right_up(MainBoardObject* mb, int region, int x, int y) {
   }
   if (mb->locked || any_box_open()) return;
   request_rate_mode(kRateMenu);
-  open_context_menu(region, x, y, -1);
+  open_context_menu(region, x, y, kMenuOpen);
 }
 
 void on_move(MainBoardObject* mb, int x, int y) {
@@ -408,12 +399,13 @@ void on_move(MainBoardObject* mb, int x, int y) {
 
 void on_wheel(MainBoardObject* mb, int region, int delta, int x, int y) {
   if (mb->locked || any_box_open() || menu_open()) return;
-  if (is_panel(region))
-    panel_wheel(region, delta, x, y);
-  else if (is_node(region))
-    board_node_wheel(region - kHitNodeBase, delta, x, y);
-  else if (region == kHitBoard)
-    board_zoom_wheel(delta, x, y);
+  if (is_panel_id(region)) {
+    if (const PanelEntry& e = panel_entry(region); e.wheel) e.wheel(delta, x, y);
+  } else if (is_node(region)) {
+    board_node_wheel(view_of(region), delta);
+  } else if (region == kHitBoard) {
+    board_zoom_wheel(delta);
+  }
 }
 
 void handle_mouse(MainBoardObject* mb, const MouseMessage& m) {
@@ -464,12 +456,11 @@ int hit_test(int x, int y) {
   if (mb && mb->strip.shown &&
       inside_strict(x, y, kStripLeft, kStripTop, w - kStripRightInset, kStripBottom))
     return kHitStrip;
-  for (int i = 0; i < g_ui.stack_count; ++i) {
-    int id = g_ui.stack[i];
-    if ((g_ui.drawn_panels >> id & 1u) && panel_contains(id, x, y)) return id;
-  }
+  // Only panels whose owner is built take the mouse.
+  int panel = panel_at(x, y);
+  if (panel != kPanelNone) return panel;
   if (y < kTopBarHeight) return kHitTopBar;
-  int node = board_node_at(x, y);
+  int node = board_pick(x, y);
   if (node >= 0) return kHitNodeBase + node;
   return kHitBoard;
 }
@@ -487,12 +478,9 @@ void hover_step() {
     topbar_hover(x, y);
     return;
   }
-  int under = hit_test(x, y);
-  if (under == kPanelDraftText || under == kPanelRewrite) fragment_marks_refresh(under);
-  if (loaded()) board_animate();
-  if (board_link_menu_open()) {
-    board_link_menu_hover(x, y, released);
-  } else if (menu_open()) {
+  if (const PanelEntry& e = panel_entry(hit_test(x, y)); e.hover) e.hover(x, y);
+  if (loaded()) board_animate(x, y);
+  if (menu_open()) {
     menu_hover(x, y, released);
   } else if (box_is_open()) {
     box_hover(x, y, released);
@@ -503,8 +491,12 @@ void hover_step() {
   } else if (g_ui.gesture != kGestureNodeDrag && g_ui.gesture != kGestureBoardPan) {
     strip_hover(x, y);
     topbar_hover(x, y);
-    if (loaded()) board_hover(x, y);
-    board_ctrl_preview(x, y, g_ui.ctrl_held && !g_ui.ctrl_alt_held);
+    if (loaded()) board_hover(x, y, view_of(hit_test(x, y)));
+    // Ctrl over a reference to a node (a search result) previews the node.
+    int preview = kNoView;
+    if (g_ui.ctrl_held && !g_ui.ctrl_alt_held && panel_at(x, y) == kPanelSearch)
+      preview = panel_spot(kPanelSearch, x, y).node;
+    board_ctrl_preview(preview, x, y);
   }
 }
 
@@ -557,14 +549,20 @@ void key_command(int code) {
     case kKeyEsc:
       if (escape_globals()) return;
       break;
-    case kKeyCtrl1:
-      run_command(99);
+    case kKeyF1: {
+      // F1 turns the left panel's page, wherever the focus is.
+      const PanelEntry& left = panel_entry(kPanelLeft);
+      if (left.key) left.key(code);
       return;
-    case kKeyF1:
-      left_panel_toggle_page();
-      return;
+    }
     default:
       break;
+  }
+  // A shortcut that is no character (Ctrl+1, 2, 3) acts whatever is open.
+  int command = command_for_key(code);
+  if (command >= 0 && !is_character(code)) {
+    run_command(command);
+    return;
   }
   if (menu_open()) {
     if (code == kKeyEsc) {
@@ -584,17 +582,13 @@ void key_command(int code) {
     rename_box_key(code);
     return;
   }
-  if (code == kKeyCtrlN) {
-    run_command_in(3, kHitBoard, mb->mouse_x, mb->mouse_y);
+  // Shortcuts typed as characters (Ctrl+N, Ctrl+L): no menu or box took them.
+  if (command >= 0) {
+    run_command(command);
     return;
   }
-  if (code == kKeyCtrlL) {
-    run_command(7);
-    return;
-  }
-  if (code == kKeyEsc) board_clear_selection_rect();
-  if (g_ui.focus >= kHitNodeBase) {
-    node_editor_key(g_ui.focus - kHitNodeBase, code);
+  if (is_node(g_ui.focus)) {
+    node_editor_key(view_of(g_ui.focus), code);
     return;
   }
   topmost_panel_key(code);

@@ -12,13 +12,14 @@
 #include <cstring>
 #include <ctime>
 
+#include "board/board.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "gfx/button.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
 #include "platform/window.h"
-#include "ui/routes.h"
+#include "ui/dialogs.h"
 #include "ui/ui.h"
 
 namespace {
@@ -37,7 +38,6 @@ constexpr const char* kResizeHint = "Ctrl + ALT + Up/Down/Left/Right 修改窗�
 constexpr int kBadgeTextHeight = 12;
 constexpr int kZoomTextX = 616, kZoomTextY = 113, kZoomTextHeight = 14;
 constexpr uint32_t kFocusOuterColour = 0xFF0A0A0A, kFocusInnerColour = 0xFFF0F0F0;
-constexpr int kLoaderNodesPerFrame = 5;
 
 struct StripLayout {
   int x, y, width, height;
@@ -112,7 +112,7 @@ void layout_strip(MainBoardObject* mb, int w) {
   }
   place_button(&mb->strip.search_tab, w - kSearchTabFromRight, kSearchTabY, kSearchTabSize,
                kSearchTabSize);
-  place_button(&mb->strip.zoom_knob, zoom_knob_x(mb->zoom), kZoomBarY, 0, kZoomBarHeight);
+  place_button(&mb->strip.zoom_knob, zoom_knob_x(board_scale()), kZoomBarY, 0, kZoomBarHeight);
 }
 
 void layout_geometry(MainBoardObject* mb, int w, int h) {
@@ -277,11 +277,12 @@ void draw_strip(MainBoardObject* mb, int w) {
   for (int i = 0; i < kStripButtonCount; ++i) draw_strip_button(&st.buttons[i], band);
   draw_strip_button(&st.search_tab, band);
   Button knob = st.zoom_knob;
-  knob.x = zoom_knob_x(mb->zoom);
+  float scale = board_scale();
+  knob.x = zoom_knob_x(scale);
   if (knob.state_count > 0 && knob.images[0]) knob.x -= imagewidth(knob.images[0]) / 2;
   draw_strip_button(&knob, band);
   char zoom_text[16];
-  float zoom = mb->zoom > 0 ? mb->zoom : 1.0f;
+  float zoom = scale > 0 ? scale : 1.0f;
   snprintf(zoom_text, sizeof zoom_text, "%.0f%%", 100.0 / zoom);
   usefont(-kZoomTextHeight, 0, kTitleFace);
   pencolor(colour(kColourTitleText));
@@ -292,7 +293,7 @@ void draw_strip(MainBoardObject* mb, int w) {
              counter_badge_value(lim.frames_per_section, board_frames_in_section()));
   draw_badge(mb, &st.buttons[kStripAddCase],
              counter_badge_value(lim.nodes_per_frame, board_nodes_on_frame()));
-  if (mb->selected_node >= 0)
+  if (board_selected_view() >= 0)
     draw_badge(mb, &st.buttons[kStripLink],
                counter_badge_value(lim.links_per_node, board_selected_links()));
 }
@@ -318,9 +319,11 @@ void draw_overlay() {
     rename_box_draw();
 }
 
+// The focused panel's text area gets a frame.
 void draw_focus_frame() {
+  const PanelEntry& e = panel_entry(g_ui.focus);
   int l, t, r, b;
-  if (!text_focus_rect(&l, &t, &r, &b)) return;
+  if (!e.text_rect || !e.text_rect(&l, &t, &r, &b)) return;
   pencolor(kFocusOuterColour);
   framebox(l - 1, t - 1, r + 1, b + 1);
   pencolor(kFocusInnerColour);
@@ -337,75 +340,70 @@ void present_canvas() {
   drawto(nullptr);
 }
 
-// Strip button actions on release.
+// Strip button actions on release. The node buttons act on the selected
+// node, and only while there is one.
 void strip_action(MainBoardObject* mb, int i, int x) {
-  int w = window_w(), h = window_h();
-  int ax = w / 2 - kBoxAnchorDx, ay = h / 2 - kBoxAnchorDy;
-  bool selected = mb->selected_node >= 0;
+  int selected = board_selected_view();
   const Button& b = mb->strip.buttons[i];
   switch (i) {
     case kStripAddBoard:
-      box_open(1, mb->current_frame, ax, ay);
+      run_command(kCmdNewFrame);
       break;
     case kStripAddCase:
-      if (option_on(kOptionQuickNote))
-        node_create_note(false);
-      else
-        box_open(2, kNoteKind, ax, ay);
+      run_command(kCmdNewNote);
       break;
     case kStripTrim:
-      open_context_menu(kHitStrip, b.x, b.y + b.height, 2);
+      open_context_menu(kHitStrip, b.x, b.y + b.height, kMenuArrangeGroup);
       break;
     case kStripZoom: {
-      int threshold = zoom_knob_x(mb->zoom) + kZoomKnobSlack;
+      int threshold = zoom_knob_x(board_scale()) + kZoomKnobSlack;
       if (x > threshold)
-        board_zoom_wheel(kZoomClickWheel, w / 2, h / 2);
+        board_zoom_wheel(kZoomClickWheel);
       else if (x < threshold)
-        board_zoom_wheel(-kZoomClickWheel, w / 2, h / 2);
+        board_zoom_wheel(-kZoomClickWheel);
       break;
     }
     case kStripPin:
-      if (selected)
-        board_view_command(board_node_pinned(mb->selected_node) ? 27 : 26, mb->selected_node);
+      if (selected >= 0) run_command(board_node_pinned(selected) ? kCmdUnpin : kCmdPin);
       break;
     case kStripShow:
-      if (selected && mb->zoom == 1.0f) board_view_command(11, mb->selected_node);
+      // Shows a title-only node's content, hides a card's; only at scale 1.
+      if (selected >= 0 && board_scale() == kScaleNear)
+        run_command(board_node_shows_content(selected) ? kCmdHideContent : kCmdShowContent);
       break;
     case kStripStatus:
-      if (selected) open_context_menu(kHitStrip, b.x, b.y + b.height, 6);
+      if (selected >= 0) open_context_menu(kHitStrip, b.x, b.y + b.height, kMenuStatusGroup);
       break;
     case kStripLink:
-      if (selected) run_command(50);
+      if (selected >= 0) run_command(kCmdLink);
       break;
     case kStripCustom:
-      if (panel_in_stack(kPanelRules)) {
+      if (panel_in_stack(kPanelRules))
         close_panel(kPanelRules);
-      } else {
-        append_panel(kPanelRules);
-        raise_panel(kPanelRules);
-      }
+      else
+        show_panel_on_top(kPanelRules);
       break;
     case kStripPasswd:
-      box_open(has_lock_password() ? 4 : 3, 0, -1, -1);
+      run_command(has_lock_password() ? kCmdChangePassword : kCmdSetPassword);
       break;
     case kStripOption:
-      box_open(0, 0, -1, -1);
+      box_open(kBoxOptions, 0, kBoxNoAnchor, kBoxNoAnchor);
       break;
     default:
       break;
   }
 }
 
-void topbar_action(MainBoardObject* mb, int i) {
+void topbar_action(int i) {
   switch (i) {
     case kTopLock:
-      run_command(7);
+      run_command(kCmdLock);
       break;
     case kTopMin:
       window_minimise();
       break;
     case kTopRewin:
-      box_open(8, 0, -1, -1);
+      run_command(kCmdWindowSize);
       break;
     case kTopMax:
       toggle_maximise();
@@ -413,8 +411,10 @@ void topbar_action(MainBoardObject* mb, int i) {
     default:
       break;
   }
-  (void)mb;
 }
+
+// The board gives a view the keyboard: the window's focus follows.
+void focus_board_view(int view) { set_focus(view == kNoView ? kNoFocus : kHitNodeBase + view); }
 
 }  // namespace
 
@@ -465,10 +465,9 @@ void mainboard_create() {
   ui_state_reset();
   MainBoardObject* mb = new MainBoardObject();
   mb->last_theme = -1;
-  mb->zoom = 1.0f;
-  mb->selected_node = -1;
   int frame = static_cast<int32_t>(get_u32(g_settings.doc + kDocFrameIndexOffset));
-  mb->current_frame = frame >= 0 && frame < kFramesPerSection ? frame : 0;
+  board_set_start_frame(frame >= 0 && frame < kFramesPerSection ? frame : 0);
+  g_board_host.focus_view = focus_board_view;
   for (int i = 0; i < 7; ++i)
     snprintf(mb->weekday_names[i], sizeof mb->weekday_names[i], "%s", kWeekdayNames[i]);
   document_display_name(g_settings.doc_path, mb->title, kTitleCapacity);
@@ -488,7 +487,7 @@ void mainboard_create() {
 void mainboard_destroy() {
   MainBoardObject* mb = main_board();
   if (!mb) return;
-  put_u32(g_settings.doc + kDocFrameIndexOffset, static_cast<uint32_t>(mb->current_frame));
+  put_u32(g_settings.doc + kDocFrameIndexOffset, static_cast<uint32_t>(board_current_frame()));
   put_u32(g_settings.doc + kDocBuildOffset, kVersionBuild);
   put_u32(g_settings.doc + kDocMajorOffset, kVersionMajor);
   put_u32(g_settings.doc + kDocMinorOffset, kVersionMinor);
@@ -497,6 +496,7 @@ void mainboard_destroy() {
   release_pictures(mb);
   delete mb;
   g_app.main_board = nullptr;
+  g_board_host.focus_view = nullptr;
 }
 
 // [SECTION] LAYOUT
@@ -573,7 +573,7 @@ void topbar_mouse(bool pressed, int x, int y) {
       tb.close_released = true;
       return;
     }
-    topbar_action(mb, i);
+    topbar_action(i);
   }
   tb.close_request = false;
 }
@@ -704,20 +704,20 @@ bool draw_frame() {
     present_canvas();
     return false;
   }
-  board_draw(g_ui.ctrl_held);
+  board_draw(g_ui.ctrl_held, g_ui.focus >= kHitNodeBase ? g_ui.focus - kHitNodeBase : kNoView);
   draw_top_bar(mb, w);
   // The strip's band covers its backdrop completely; draw it only without the strip.
   if (mb->strip.shown)
     draw_strip(mb, w);
   else
     putimage_keyblend(g_app.canvas, mb->strip_backdrop, 0, kStripTop, kButtonKey, kButtonAlpha);
-  for (int i = g_ui.stack_count - 1; i >= 0; --i) panel_draw(g_ui.stack[i]);
+  panels_draw();
   draw_overlay();
   if (mb->top_bar.close_released) {
     drawto(nullptr);
     return true;
   }
-  loader_advance(kLoaderNodesPerFrame);
+  board_load_step();
   if (g_ui.ctrl_held) board_ctrl_preview_draw();
   draw_tooltip(mb, w);
   if (g_app.keep_position != 0) {

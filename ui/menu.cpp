@@ -1,143 +1,18 @@
-// [SECTION] CONTEXT MENU AND COMMANDS
-// The one context menu: its texts, the two pictures of every command id,
-// the contents offered per region, placement inside the window, hover,
-// accelerators and drawing.
+// [SECTION] CONTEXT MENU
+// The one context menu: the two pictures of every command id, the contents
+// offered per region, placement inside the window, hover, accelerators and
+// drawing. Texts, accelerators and pictures come from the command table.
 #include <cstdio>
 #include <cstring>
 
+#include "board/board.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
-#include "ui/routes.h"
 #include "ui/ui.h"
 
 namespace {
-
-// Menu texts by command id, 64-byte GBK slots.
-constexpr char kMenuTexts[kMenuTextCount][kMenuTextSlot] = {
-    "+ 文档(N)...",
-    "删除(X)",
-    "改名(R)...",
-    "+ 便签(N)...",
-    "删除(X)",  // 0-4
-    "删除(X)",
-    "粘贴便签",
-    "锁定(L)",
-    "设置密码",
-    "修改密码",  // 5-9
-    "调整窗口大小",
-    "显示内容",
-    "隐藏内容",
-    "复制(Y)",
-    "剪切(T)",  // 10-14
-    "粘贴(P)",
-    "转为地图",
-    "转为照片",
-    "编辑",
-    "放大",  // 15-19
-    "缩小",
-    "添加坐标",
-    "删除坐标",
-    "置底",
-    "置底并锁定",  // 20-24
-    "取消置底锁定",
-    "固定",
-    "取消固定",
-    "绿色",
-    "红色",  // 25-29
-    "黄色",
-    "灰色",
-    "预览",
-    "关闭",
-    "复制链接",  // 30-34
-    "在此新建「文档」",
-    "导出图片",
-    "开启协作服务",
-    "关闭协作服务",  // 35-38
-    "新建问题(N)...",
-    "删除(X)",
-    "修改描述(R)",
-    "修改描述(R)",  // 39-42
-    "取消状态",
-    "Ok",
-    "Bad",
-    "Stop",
-    "悬浮(Q)",  // 43-47
-    "取消悬浮(Q)",
-    "删除关联(X)",
-    "关联(A)",
-    "关联(A)",
-    "梳理(S)...",  // 48-52
-    "梳理(S)...",
-    "粘贴图片",
-    "粘贴文件（快捷方式）",
-    "新建便签并粘贴...",  // 53-56
-    "跳转(J)",
-    "独立编辑",
-    "预览(E)",
-    "新建「节点」",
-    "删除「节点」(X)",  // 57-61
-    "新建「任务」",
-    "在此新建「任务」",
-    "删除「任务」(X)",
-    "无",
-    "人",  // 62-66
-    "物",
-    "事件",
-    "普通",
-    "注意",
-    "关注",  // 67-71
-    "重要",
-    "要命",
-    "松散关系",
-    "紧密关系",
-    "记忆评估(D)...",  // 72-76
-    "问题评估(D)...",
-    "新建岗哨(N)...",
-    "删除(X)",
-    "修改描述(R)",
-    "重新投放",  // 77-81
-    "任务",
-    "简单",
-    "困难",
-    "无法完成",
-    "未知",  // 82-86
-    "了解",
-    "存疑",
-    "添加资源(N)...",
-    "改名(R)...",
-    "清空(C)",  // 87-91
-    "同步到记忆",
-    "同步到当前白板",
-    "删除(X)",
-    "改值(M)...",
-    "改叠加值(K)...",  // 92-96
-    "自动状态预留",
-    "白板评估",
-    "紧凑(Q)",
-    "保持一定间隔(W)",
-    "按状态(E)",  // 97-101
-    "关于 Brevix(A)",
-    "检查更新",
-    "复制全部",
-    "新建 assistant(N)",
-    "删除(X)",  // 102-106
-    "提交给Scrivle...",
-    "提交给Scrivle...",
-    "改写",
-    "缩写",
-    "扩写",  // 107-111
-    "译：中文",
-    "译：英文",
-    "译：日文",
-    "改写",
-    "缩写",  // 112-116
-    "扩写",
-    "译：中文",
-    "译：英文",
-    "译：日文",  // 117-120
-};
 
 constexpr uint32_t kMenuNormal = 0xFFFCFCFC;
 constexpr uint32_t kMenuHighlight = 0xFFDDE3E7;
@@ -151,47 +26,20 @@ constexpr int kIconX = 22, kIconY = 5, kIconTextX = 45;
 constexpr int kStarX = 56, kStarY = 5;
 constexpr int kListTextX = 10, kListTextWidth = 170;
 constexpr int kMarkerDx = 6, kMarkerDy = 7;
-constexpr int kUpdateCommand = 103;
 
-// Pictures in front of some texts.
-IMAGE* g_icons[kCommandCount];
+// Resource names of the item pictures, by MenuPicture.
+constexpr const char* kMenuPictureNames[kMenuPictureCount] = {
+    nullptr,          "PICK_STATUS_0",  "PICK_STATUS_1",  "PICK_STATUS_2",
+    "PICK_STATUS_3",  "AUTOMENU_STAR0", "AUTOMENU_STAR1", "AUTOMENU_STAR2",
+    "AUTOMENU_STAR3", "AUTOMENU_STAR4", "LINK_NEXUS_FAR", "LINK_NEXUS_NEAR",
+};
+
+// Stars follow the text; the other pictures stand in front of it.
+bool after_text(MenuPicture p) { return p >= kPicStar0 && p <= kPicStar4; }
+
+IMAGE* g_icons[kMenuPictureCount];
 IMAGE* g_corners[4];
 bool g_pictures_made;
-
-const char* icon_name(int id) {
-  switch (id) {
-    case 31:
-    case 43:
-      return "PICK_STATUS_0";
-    case 28:
-    case 44:
-      return "PICK_STATUS_1";
-    case 29:
-    case 45:
-      return "PICK_STATUS_2";
-    case 30:
-    case 46:
-      return "PICK_STATUS_3";
-    case 69:
-      return "AUTOMENU_STAR0";
-    case 70:
-      return "AUTOMENU_STAR1";
-    case 71:
-      return "AUTOMENU_STAR2";
-    case 72:
-      return "AUTOMENU_STAR3";
-    case 73:
-      return "AUTOMENU_STAR4";
-    case 74:
-      return "LINK_NEXUS_FAR";
-    case 75:
-      return "LINK_NEXUS_NEAR";
-    default:
-      return nullptr;
-  }
-}
-
-bool is_star(int id) { return id >= 69 && id <= 73; }
 
 MainBoardObject* mb() { return main_board(); }
 
@@ -221,15 +69,16 @@ void paint_item(IMAGE* pic, int id, bool highlighted) {
   pencolor(kMenuTextColour, pic);
   backmode(kBackTransparent, pic);
   const char* text = command_text(id);
-  if (id >= kListItemFirst) {
+  if (id >= kCmdListItem) {
     if (!text) return;
     cliprect(0, 0, kListTextX + kListTextWidth, kMenuItemHeight, 1, pic);
     textat(kListTextX, kMenuTextY, text, pic);
     cliprect(0, 0, kMenuPictureWidth, kMenuItemHeight, 1, pic);
     return;
   }
-  IMAGE* icon = g_icons[id];
-  if (icon && !is_star(id)) {
+  MenuPicture which = kCommands[id].picture;
+  IMAGE* icon = g_icons[which];
+  if (icon && !after_text(which)) {
     putimage_keyblend(pic, icon, kIconX, kIconY, 0x000000, 255);
     textat(kIconTextX, kMenuTextY, text, pic);
     return;
@@ -254,121 +103,120 @@ void make_item_pictures(int id) {
 struct Builder {
   MenuItem* items;
   int count;
-  void add(int command, int accel = kMenuNoAccel) {
-    if (count < kCommandCount) items[count++] = {command, accel};
+  void add(CommandId command) {
+    if (count < kCommandCount) items[count++] = {command, command_accel(command)};
   }
   void statuses() {
-    add(31);
-    add(28);
-    add(29);
-    add(30);
+    add(kCmdStatusGrey);
+    add(kCmdStatusGreen);
+    add(kCmdStatusRed);
+    add(kCmdStatusYellow);
   }
 };
 
 bool has_lock_password() { return g_settings.doc[kDocPasswordOffset] != 0; }
 
 void node_contents(Builder& b, int node, int x, int y) {
-  bool zoom1 = mb()->zoom == 1.0f;
-  int pin = board_node_pinned(node) ? 27 : 26;
-  switch (board_node_menu_kind(node, x, y)) {
+  bool scale_one = board_scale() == kScaleNear;
+  CommandId pin = board_node_pinned(node) ? kCmdUnpin : kCmdPin;
+  NodeMenuKind kind = board_node_menu_kind(node, x, y);
+  switch (kind) {
     case kNodeMenuTitle:
       b.statuses();
-      b.add(50, 'a');
-      b.add(2, 'r');
+      b.add(kCmdLink);
+      b.add(kCmdRename);
       b.add(pin);
-      if (zoom1) b.add(18);
-      b.add(4, 'x');
+      if (scale_one) b.add(kCmdEdit);
+      b.add(kCmdDeleteNode);
       break;
     case kNodeMenuPhoto:
     case kNodeMenuMap: {
-      bool map = board_node_menu_kind(node, x, y) == kNodeMenuMap;
+      bool map = kind == kNodeMenuMap;
       b.statuses();
-      if (!map) b.add(50, 'a');
-      b.add(2, 'r');
+      if (!map) b.add(kCmdLink);
+      b.add(kCmdRename);
       b.add(pin);
-      b.add(12);
-      b.add(13, 'y');
-      b.add(32);
-      if (zoom1) {
-        b.add(18);
-        b.add(map ? 17 : 16);
+      b.add(kCmdHideContent);
+      b.add(kCmdCopy);
+      b.add(kCmdPreview);
+      if (scale_one) {
+        b.add(kCmdEdit);
+        b.add(map ? kCmdToPhoto : kCmdToMap);
       }
-      b.add(19);
-      b.add(20);
+      b.add(kCmdPictureLarger);
+      b.add(kCmdPictureSmaller);
       if (map) {
         if (board_node_bottom_locked(node)) {
-          b.add(25);
+          b.add(kCmdReleaseBottomLock);
         } else {
-          b.add(23);
-          b.add(24);
+          b.add(kCmdToBottom);
+          b.add(kCmdToBottomLocked);
         }
       }
       break;
     }
     case kNodeMenuLinkLine:
       b.statuses();
-      b.add(74);
-      b.add(75);
-      b.add(50, 'a');
-      b.add(57, 'j');
+      b.add(kCmdLinkLoose);
+      b.add(kCmdLinkTight);
+      b.add(kCmdLink);
+      b.add(kCmdJump);
       break;
     case kNodeMenuItem:
-      b.add(32);
-      b.add(34);
+      b.add(kCmdPreview);
+      b.add(kCmdCopyLink);
       break;
-    case kNodeMenuBody: {
+    case kNodeMenuBody:
       b.statuses();
-      b.add(50, 'a');
-      int paste = clipboard_paste_command();
-      b.add(paste, paste == 15 ? 'p' : kMenuNoAccel);
-      b.add(2, 'r');
+      b.add(kCmdLink);
+      // The paste item follows the clipboard's content; as far as this
+      // program can tell yet, that is text.
+      b.add(kCmdPaste);
+      b.add(kCmdRename);
       b.add(pin);
-      b.add(12);
-      b.add(4, 'x');
+      b.add(kCmdHideContent);
+      b.add(kCmdDeleteNode);
       break;
-    }
     case kNodeMenuBodySelection:
-      b.add(13, 'y');
-      b.add(14, 't');
-      break;
-    default:
+      b.add(kCmdCopy);
+      b.add(kCmdCut);
       break;
   }
 }
 
 void left_panel_contents(Builder& b, int x, int y) {
-  LeftMenuQuery q = left_panel_menu_query(x, y);
-  if (q.list == 1) {
-    b.add(0, 'n');
+  PanelSpot q = panel_spot(kPanelLeft, x, y);
+  if (q.list == kListFrames) {
+    b.add(kCmdNewFrame);
     if (q.entry < 0) return;
-    if (q.deleted_entry) {
-      b.add(35);
+    if (q.deleted) {
+      b.add(kCmdNewFrameHere);
       return;
     }
-    b.add(2, 'r');
-    if (q.deletable) b.add(1, 'x');
-  } else if (q.list == 2) {
+    b.add(kCmdRename);
+    if (q.deletable) b.add(kCmdDeleteFrame);
+  } else if (q.list == kListNodes) {
     if (q.entry < 0) {
-      b.add(3, 'n');
+      b.add(kCmdNewNote);
       return;
     }
     b.statuses();
-    b.add(50, 'a');
-    b.add(57, 'j');
-    b.add(2, 'r');
-    b.add(4, 'x');
+    b.add(kCmdLink);
+    b.add(kCmdJump);
+    b.add(kCmdRename);
+    b.add(kCmdDeleteNode);
   }
 }
 
-int build_contents(MenuItem* items, int region, int x, int y, int mode) {
+int build_contents(MenuItem* items, int region, int x, int y, MenuMode mode) {
   Builder b{items, 0};
-  if (mode == 2) {
-    b.add(99, 'q');
-    b.add(100, 'w');
-    b.add(101, 'e');
+  if (mode == kMenuArrangeGroup) {
+    b.add(kCmdArrangeCompact);
+    b.add(kCmdArrangeSpaced);
+    b.add(kCmdArrangeByStatus);
     return b.count;
   }
-  if (mode == 6) {
+  if (mode == kMenuStatusGroup) {
     b.statuses();
     return b.count;
   }
@@ -378,44 +226,45 @@ int build_contents(MenuItem* items, int region, int x, int y, int mode) {
   }
   switch (region) {
     case kRegionProgramMenu:
-      b.add(103);
-      b.add(102, 'a');
+      b.add(kCmdCheckUpdate);
+      b.add(kCmdAbout);
       break;
     case kHitTopBar:
-      b.add(10);
-      b.add(7, 'l');
-      b.add(33);
+      b.add(kCmdWindowSize);
+      b.add(kCmdLock);
+      b.add(kCmdQuit);
       break;
     case kHitBoard:
-      if (mb()->current_frame == 0) b.add(3, 'n');
-      b.add(has_lock_password() ? 9 : 8);
-      b.add(7, 'l');
+      if (board_current_frame() == 0) b.add(kCmdNewNote);
+      b.add(has_lock_password() ? kCmdChangePassword : kCmdSetPassword);
+      b.add(kCmdLock);
       break;
     case kPanelSearch:
-      if (search_result_at(x, y)) {
+      if (panel_spot(kPanelSearch, x, y).entry >= 0) {
         b.statuses();
-        b.add(50, 'a');
-        b.add(57, 'j');
+        b.add(kCmdLink);
+        b.add(kCmdJump);
       }
       break;
     case kPanelReply:
-      b.add(104, 'c');
+      b.add(kCmdCopyAll);
       break;
     case kPanelDraftText:
     case kPanelRewrite:
-      if (fragments_marked(region)) {
-        int first = region == kPanelDraftText ? 109 : 115;
-        for (int id = first; id < first + 6; ++id) b.add(id);
+      if (panel_spot(region, x, y).marked) {
+        int first = region == kPanelDraftText ? kCmdDraftRewrite : kCmdRewriteRewrite;
+        for (int id = first; id <= first + (kCmdDraftToJapanese - kCmdDraftRewrite); ++id)
+          b.add(static_cast<CommandId>(id));
       } else {
-        b.add(104, 'c');
+        b.add(kCmdCopyAll);
       }
       break;
     case kPanelLeft:
       left_panel_contents(b, x, y);
       break;
     case kPanelAssistants:
-      b.add(105, 'n');
-      if (assistant_slot_at(x, y)) b.add(106, 'x');
+      b.add(kCmdNewAssistant);
+      if (panel_spot(kPanelAssistants, x, y).entry >= 0) b.add(kCmdDeleteAssistant);
       break;
     default:
       break;
@@ -449,41 +298,18 @@ void run_and_close(int command) {
 }  // namespace
 
 const char* command_text(int id) {
-  if (id >= 0 && id < kMenuTextCount) return kMenuTexts[id];
-  if (id >= kListItemFirst && id < kCommandCount) return left_panel_item_text(id - kListItemFirst);
-  return nullptr;
-}
-
-bool command_has_action(int id) {
-  if (id < 0 || id >= kCommandCount) return false;
-  if (id >= kListItemFirst) return true;
-  switch (id) {
-    case 6:
-    case 21:
-    case 22:
-    case 52:
-    case 53:
-    case 107:
-    case 108:
-      return false;
-    default:
-      break;
-  }
-  if (id >= 36 && id <= 49) return false;
-  if (id >= 58 && id <= 64) return false;
-  if (id >= 76 && id <= 81) return false;
-  if (id >= 89 && id <= 98) return false;
-  return true;
+  if (id >= 0 && id < kCmdListItem) return kCommands[id].text;
+  if (id < kCmdListItem || id >= kCommandCount || !mb()) return nullptr;
+  const char* text = mb()->menu.list_item_texts[id - kCmdListItem];
+  return text[0] ? text : nullptr;
 }
 
 void build_menu_pictures() {
   MainBoardObject* board = mb();
   if (!board) return;
   int theme = ui_theme();
-  for (int id = 0; id < kCommandCount; ++id) {
-    const char* name = icon_name(id);
-    if (name) g_icons[id] = load_picture(g_icons[id], name);
-  }
+  for (int p = kPicNone + 1; p < kMenuPictureCount; ++p)
+    g_icons[p] = load_picture(g_icons[p], kMenuPictureNames[p]);
   for (int i = 0; i < 4; ++i) {
     g_corners[i] =
         load_picture(g_corners[i], theme_name(element_names(kElAutomenuMargin), theme, i));
@@ -514,10 +340,10 @@ void release_menu_pictures() {
   g_pictures_made = false;
 }
 
-void set_list_item_text(int id, const char* /*text*/) {
-  // The text itself comes from the left panel's list when painted.
-  if (id < kListItemFirst || id >= kCommandCount || !mb() || !g_pictures_made) return;
-  make_item_pictures(id);
+void set_list_item_text(int id, const char* text) {
+  if (id < kCmdListItem || id >= kCommandCount || !mb()) return;
+  snprintf(mb()->menu.list_item_texts[id - kCmdListItem], kMenuTextSlot, "%s", text ? text : "");
+  if (g_pictures_made) make_item_pictures(id);
 }
 
 bool menu_open() { return mb() && mb()->menu.region != kMenuClosed; }
@@ -544,21 +370,22 @@ void place_menu(ContextMenu* m, int width, int height) {
   }
 }
 
-int open_context_menu(int region, int x, int y, int mode) {
+int open_context_menu(int region, int x, int y, MenuMode mode) {
   MainBoardObject* board = mb();
-  if (!board) return mode == 1 ? -1 : 0;
+  if (!board) return mode == kMenuAskLink ? -1 : 0;
   MenuItem items[kCommandCount];
   int n = build_contents(items, region, x, y, mode);
-  if (mode == 1) {
+  if (mode == kMenuAskLink) {
     for (int i = 0; i < n; ++i)
-      if (items[i].command == 50) return 50;
+      if (items[i].command == kCmdLink) return kCmdLink;
     return -1;
   }
   close_context_menu();
   if (n == 0) return 0;
   ContextMenu& m = board->menu;
   m.region = region;
-  m.origin = mode == 2 || mode == 6 ? kHitStrip : (region == kHitTopBar ? kHitTopBar : 0);
+  bool group = mode == kMenuArrangeGroup || mode == kMenuStatusGroup;
+  m.origin = group ? kHitStrip : (region == kHitTopBar ? kHitTopBar : 0);
   m.mouse_x = x;
   m.mouse_y = y;
   m.item_count = n;
@@ -577,7 +404,7 @@ int open_context_menu(int region, int x, int y, int mode) {
   return n;
 }
 
-void open_program_menu(int x, int y) { open_context_menu(kRegionProgramMenu, x, y, -1); }
+void open_program_menu(int x, int y) { open_context_menu(kRegionProgramMenu, x, y, kMenuOpen); }
 
 void menu_hover(int x, int y, bool released) {
   if (!menu_open()) return;
@@ -623,8 +450,10 @@ void draw_context_menu() {
     } else if (m.pictures[id][0]) {
       putimage_alphablend(canvas, m.pictures[id][0], x, y, kMenuDisabledAlpha);
     }
-    if (id == kUpdateCommand) {
-      IMAGE* marker = update_marker_picture();
+    // The update box marks its item while a newer version is waiting.
+    if (id == kCmdCheckUpdate) {
+      const PanelEntry& update = panel_entry(kPanelUpdate);
+      IMAGE* marker = update.menu_badge ? update.menu_badge() : nullptr;
       if (marker) putimage_keyblend(canvas, marker, x + kMarkerDx, y + kMarkerDy, 0x000000, 255);
     }
   }

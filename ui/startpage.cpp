@@ -22,9 +22,9 @@
 #include <mutex>
 #include <thread>
 
+#include "board/workers.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "board/workers.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
 #include "platform/clock.h"
@@ -94,10 +94,6 @@ double real_now_ms() { return clock_ms(); }
 int browser_open(const char* url) { return spawn_detached("xdg-open", url); }
 
 StartPageState& sp() { return g_start; }
-
-// Routing point: the version check of the update subsystem starts here, on
-// a thread of its own, while the start page is shown. Not built yet.
-void start_version_check() {}
 
 void show_message(const char* text) {
   snprintf(sp().message, sizeof sp().message, "%s", text);
@@ -708,7 +704,6 @@ void start_page_end() {
 
 int run_start_page() {
   start_half_second_ticker();
-  start_version_check();
   start_page_begin();
   int r;
   while ((r = start_page_step()) == kStartRunning) {

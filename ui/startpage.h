@@ -181,7 +181,7 @@ extern StartPageState g_start;
 
 // [SECTION] SPINE INTERFACE
 
-// The whole start-page phase (startup step 12). 0: a document is open and
+// The whole start-page phase, before the main window. 0: a document is open and
 // loaded, its settings record read, the window titled with its name and
 // the page's pictures released. 1: the user closed the page (exit with 0).
 int run_start_page();

@@ -1,30 +1,31 @@
 // The main window: its geometry, the top bar, the board tool strip, the
-// panel stack, the frame drawing order, and the dispatch of keys, mouse
-// gestures and context-menu commands to whatever sits under the mouse or has
-// the focus.
+// frame drawing order, and the dispatch of keys, mouse gestures and
+// context-menu commands to whatever sits under the mouse or has the focus.
+// The board below is called directly (board/board.h); the floating panels
+// through the panel table (ui/panels.h); commands through the command table
+// (ui/commands.h).
 //
 // Defines: g_ui (UiState: focus, hover and press state, click history,
-// gestures, the panel stack and its rectangle table) and the one
-// MainBoardObject that g_app.main_board points to while a document is open.
-// Both are main-thread only; no lock guards them.
+// gestures) and the one MainBoardObject that g_app.main_board points to
+// while a document is open. Both are main-thread only; no lock guards them.
 //
 // Start reading at mainboard_create() (ui/mainwindow.cpp) and mouse_step()
-// (ui/dispatch.cpp). Panels of other subsystems are reached through the
-// routing points of ui/routes.h.
+// (ui/dispatch.cpp).
 //
 // Section index:
 //   [SECTION] CONSTANTS
 //   [SECTION] RECORDS
 //   [SECTION] SPINE INTERFACE           (called by app/shell.cpp)
 //   [SECTION] MAIN WINDOW               (ui/mainwindow.cpp)
-//   [SECTION] PANEL STACK AND FOCUS     (ui/panels.cpp)
 //   [SECTION] DISPATCH                  (ui/dispatch.cpp)
-//   [SECTION] CONTEXT MENU AND COMMANDS (ui/menu.cpp, ui/commands.cpp)
+//   [SECTION] CONTEXT MENU              (ui/menu.cpp)
 #pragma once
 #include <cstdint>
 
 #include "gfx/button.h"
 #include "gfx/theme.h"
+#include "ui/commands.h"
+#include "ui/panels.h"
 
 struct IMAGE;
 
@@ -53,13 +54,6 @@ constexpr int kNoFocus = -9999;
 constexpr int kMenuClosed = -9999;
 // Menus opened by something other than a region under the mouse.
 constexpr int kRegionProgramMenu = -20;
-
-// Panel ids.
-constexpr int kPanelAbout = 1, kPanelUpdate = 2, kPanelSearch = 4, kPanelLeft = 5;
-constexpr int kPanelAssistants = 6, kPanelAsk = 7, kPanelReply = 8, kPanelDraftList = 9;
-constexpr int kPanelDraftText = 10, kPanelRewrite = 11, kPanelRules = 12;
-constexpr int kPanelIdMax = 12;
-constexpr int kPanelStackCapacity = 100;
 
 // Top bar buttons, from the right edge of the window.
 enum TopButton { kTopLock, kTopMin, kTopRewin, kTopMax, kTopClose, kTopButtonCount };
@@ -100,10 +94,7 @@ constexpr int kBoxAnchorDx = 133, kBoxAnchorDy = 66;  // new-document / new-node
 constexpr int kNoteKind = 102;                        // node kind of a note
 
 // Context menu.
-constexpr int kCommandCount = 152;   // ids 0-151
-constexpr int kMenuTextCount = 121;  // menu texts of ids 0-120
-constexpr int kMenuTextSlot = 64;
-constexpr int kListItemFirst = 121;  // left panel list items 121-151
+constexpr int kMenuTextSlot = 64;  // GBK bytes of a menu text
 constexpr int kMenuWidth = 186, kMenuItemHeight = 23, kMenuPad = 8;
 constexpr int kMenuItemDx = 3, kMenuItemDy = 4;
 constexpr int kMenuPictureWidth = 180;
@@ -131,9 +122,10 @@ constexpr int kKeyPageDown = -5, kKeyArrowLeft = -6, kKeyArrowRight = -7;
 constexpr int kKeyArrowUp = -8, kKeyArrowDown = -9;
 constexpr int kKeyF1 = -10, kKeyF2 = -11;
 constexpr int kKeyCtrl1 = 40961;
+constexpr int kKeyCtrl2 = 40962, kKeyCtrl3 = 40963;  // after Ctrl+1's code
 constexpr int kKeyCtrlF = 6, kKeyCtrlL = 12, kKeyCtrlN = 14, kKeyCtrlR = 18, kKeyEsc = 27;
 
-// Rate modes this Part requests.
+// Rate modes the main window requests.
 constexpr int kRateWindowDrag = 1, kRateGripDrag = 2, kRatePan = 3, kRateNodeDrag = 5;
 constexpr int kRateKey = 8, kRateMenu = 9, kRateFast = 0;
 
@@ -166,6 +158,15 @@ struct MenuItem {
   int accel;  // lower-case character or kMenuNoAccel
 };
 
+// What open_context_menu does: open the menu of a region, only ask whether
+// the region offers the link command, or open a tool-strip group.
+enum MenuMode {
+  kMenuOpen = -1,
+  kMenuAskLink = 1,
+  kMenuArrangeGroup = 2,
+  kMenuStatusGroup = 6,
+};
+
 struct ContextMenu {
   int region;            // hit id it was opened for; kMenuClosed while closed
   int origin;            // kHitTopBar / kHitStrip when a button opened it, else 0
@@ -178,6 +179,8 @@ struct ContextMenu {
   bool enabled[kCommandCount];
   bool highlight[kCommandCount];
   IMAGE* background;  // remade at every opening
+  // Texts of the left panel's items, which the panel sets; empty: none.
+  char list_item_texts[kListItemCount][kMenuTextSlot];
 };
 
 struct MainBoardObject {
@@ -199,12 +202,6 @@ struct MainBoardObject {
   int press_x, press_y;
   int size_offset_x, size_offset_y;  // grip drag
 
-  // Board view: owned and written by the board.
-  int current_frame;
-  float zoom;  // 1 = 100 %, 2 = 50 %
-  int pan_x, pan_y;
-  int selected_node;  // node index, -1 none
-
   char weekday_names[7][16];
   char title[kTitleCapacity];  // document display name, GBK
 
@@ -225,23 +222,8 @@ enum Gesture {
   kGestureStripDrag
 };
 
-struct PanelRect {
-  int in_stack;  // 1 while the id is in the stack
-  int id;
-  int left, top, right, bottom;
-};
-
 struct UiState {
-  // Panel stack: position 0 is the topmost. Panel-stack operations write.
-  int stack[kPanelStackCapacity];
-  int stack_count;
-  PanelRect rects[kPanelIdMax + 1];  // indexed by panel id; panels write the rectangle
-  // Bit per panel id whose owner draws it. A panel that draws nothing yet
-  // still keeps its place in the stack, but the mouse passes through it to
-  // the board the user sees there.
-  uint32_t drawn_panels;
-
-  // Focus: presses and panel closing write.
+  // Focus: presses, panel closing and the board (g_board_host) write.
   int focus, previous_focus;
 
   // Hover and press state: the mouse step writes.
@@ -276,7 +258,8 @@ struct UiState {
 
 extern UiState g_ui;
 
-// Resets g_ui to its start values (empty stack, no focus, real clock).
+// Resets g_ui to its start values (no focus, real clock) and empties the
+// panel stack.
 void ui_state_reset();
 
 // [SECTION] SPINE INTERFACE
@@ -291,11 +274,6 @@ void keyboard_step();
 void mouse_step();
 // Returns true when the close button was released with a close request.
 bool draw_frame();
-void run_command(int id);
-
-// Runs a command for a region (the one the menu was opened for) and the
-// mouse position it was opened at. run_command(id) uses the menu's.
-void run_command_in(int id, int region, int x, int y);
 
 // [SECTION] MAIN WINDOW
 
@@ -324,24 +302,6 @@ int weekday_index(int year, int month, int day);
 // Display name of a document path: file name without extension, GBK.
 void document_display_name(const char* path, char* out, int capacity);
 
-// [SECTION] PANEL STACK AND FOCUS
-
-// 0 appended; 1 already in the stack; -1 the stack is full; -2 not a panel id.
-int append_panel(int id);
-// 0 removed; 1 was not in the stack; -2 not a panel id.
-int remove_panel(int id);
-// 0 raised; 1 not in the stack; -2 not a panel id.
-int raise_panel(int id);
-bool panel_in_stack(int id);
-int topmost_panel();  // 0 when the stack is empty
-void set_panel_rect(int id, int left, int top, int right, int bottom);
-// Strictly inside the panel's published rectangle.
-bool panel_contains(int id, int x, int y);
-void set_focus(int id);
-// Closes a panel and gives the focus back: to the element focused before,
-// else the topmost node, else the topmost panel, else none.
-void close_panel(int id);
-
 // [SECTION] DISPATCH
 
 // Strict inequalities on all four sides.
@@ -356,12 +316,13 @@ void resize_step();
 // the new size. Exposed for tests.
 int resize_axis(int size, int direction, int* last_direction, double* step, int lo, int hi);
 
-// [SECTION] CONTEXT MENU AND COMMANDS
+// [SECTION] CONTEXT MENU
 
-// Mode -1 opens the menu of a region at (x, y); 1 only answers 50 when the
-// region offers a link command, else -1; 2 and 6 open the tool strip's
-// groups. Returns the number of items for modes -1, 2 and 6 (0: no menu).
-int open_context_menu(int region, int x, int y, int mode);
+// kMenuOpen opens the menu of a region at (x, y); kMenuAskLink only answers
+// kCmdLink when the region offers it, else -1; the group modes open the
+// tool strip's groups. Returns the number of items for the opening modes
+// (0: no menu).
+int open_context_menu(int region, int x, int y, MenuMode mode);
 void open_program_menu(int x, int y);
 void close_context_menu();
 bool menu_open();
@@ -372,12 +333,10 @@ void menu_hover(int x, int y, bool released);
 // Runs the first enabled item whose accelerator is c; false when none.
 bool menu_accelerator(int c);
 void draw_context_menu();
-// Builds both pictures of every command id (texts of ids 121-151 from the
-// left panel's list).
+// Builds both pictures of every command id (the left panel's items with
+// the texts it set).
 void build_menu_pictures();
 void release_menu_pictures();
-// Rebuilds the pictures of a left-panel list item id (121-151).
+// The left panel sets the text of one of its items and its pictures are
+// made again.
 void set_list_item_text(int id, const char* text);
-const char* command_text(int id);
-// Whether the command does something (its menu item is enabled).
-bool command_has_action(int id);

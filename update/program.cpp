@@ -13,6 +13,32 @@ namespace {
 
 constexpr int kSecondCopy = 2;  // this process included
 
+constexpr int kKeyF4 = VK_F1 + 3;
+
+// Alt is a state, not a message: a quick Alt+F4 can be let go before the
+// frame that reads F4, so Alt held at the previous frame counts too.
+bool g_alt_at_last_frame = false;
+
+}  // namespace
+
+bool update_window_should_close() {
+  bool close = !windowalive();
+  bool alt = keydown(VK_MENU) > 0;
+  bool alt_recent = alt || g_alt_at_last_frame;
+  g_alt_at_last_frame = alt;
+  // Without a window manager (or with one that leaves the keys to us) Esc
+  // and Alt+F4 arrive as keys.
+  while (keywaiting()) {
+    KeyMessage m = nextkey();
+    if (m.msg != kKeyDown) continue;
+    if (m.key == VK_ESCAPE || (m.key == kKeyF4 && alt_recent)) close = true;
+  }
+  while (mousewaiting()) nextmouse();
+  return close;
+}
+
+namespace {
+
 void run_window() {
   WindowRect screen = screen_rect();
   windowflags(0, screen.width / 2 - kWindowWidth / 2, screen.height / 2 - kWindowHeight / 2);
@@ -23,7 +49,7 @@ void run_window() {
   make_frame_images(&images);
   start_update_worker();
   char status[kStatusCapacity];
-  while (windowalive()) {
+  while (!update_window_should_close()) {
     copy_status(status, sizeof status);
     draw_update_frame(window, images, status, g_update.progress.load());
     pacefps(kFrameRate);

@@ -129,6 +129,12 @@ struct UpdateState {
   int product;                                // code c from byte 0 of the record
   int32_t installed[3];                       // major, minor, build
   uint8_t client[kClientRecordSize];          // address field filled by the connector
+  // Clock of the workers' timed pauses (the announcement, keep-alives,
+  // connection retries, the end of the work): clock_ms and sleep_ms from
+  // update_reset. Tests put a clock of their own here, so that no test
+  // waits for seconds to pass.
+  double (*now_ms)();
+  void (*sleep_ms)(int ms);
 
   // The configuration record; the receiver stores the offered version into
   // the product's entry before it sets kStateFound.
@@ -148,7 +154,10 @@ struct UpdateState {
   std::atomic<bool> receiver_done;
 
   // Thread bookkeeping, so tests and the end of the program can stop them.
+  // replacing is set by the installation while it writes the package and
+  // swaps the executable: the end of the program waits for it.
   std::atomic<bool> stopping;
+  std::atomic<bool> replacing;
   std::atomic<int> threads_running;
   std::atomic<int> connect_attempts;  // tries at the version service
   std::atomic<int> keepalives_sent;
@@ -246,10 +255,16 @@ void run_update_worker();
 // version set). Sets the status line; returns 0 when installed.
 int run_installation();
 // Asks every thread to end, closes the connections and waits up to
-// timeout_ms for them. True when all ended.
+// timeout_ms for them, and beyond that for as long as the executable is
+// being replaced. True when all ended.
 bool update_stop(int timeout_ms);
 
-// [SECTION] Window (update/frame.cpp)
+// [SECTION] Window (update/frame.cpp, update/program.cpp)
+
+// Once per frame: pumps the window's events and drains its queues. True
+// when the user closed the window (the window manager's close, a
+// termination request, Esc, or Alt+F4).
+bool update_window_should_close();
 
 constexpr int kWindowWidth = 500, kWindowHeight = 200;
 constexpr int kFrameRate = 30;

@@ -52,13 +52,14 @@ void set_status_version(const char* format, int64_t a, int64_t b, int64_t c) {
   set_status(text);
 }
 
-// Sleeps ms in short slices; false when asked to stop meanwhile.
+// Sleeps ms in short slices of the update clock; false when asked to stop
+// meanwhile.
 bool pause_unless_stopping(int ms) {
-  double until = clock_ms() + ms;
+  double until = g_update.now_ms() + ms;
   while (!g_update.stopping.load()) {
-    double left = until - clock_ms();
+    double left = until - g_update.now_ms();
     if (left <= 0) return true;
-    sleep_ms(left < kStatePollMs ? static_cast<int>(left) + 1 : kStatePollMs);
+    g_update.sleep_ms(left < kStatePollMs ? static_cast<int>(left) + 1 : kStatePollMs);
   }
   return false;
 }
@@ -293,17 +294,28 @@ int run_installation() {
     set_status(kStatusUpdateError);
     return -1;
   }
+  // From here on files change: a close that came first leaves them alone,
+  // one that comes later waits until the executable is whole again.
+  g_update.replacing = true;
+  if (g_update.stopping.load()) {
+    g_update.replacing = false;
+    free(package);
+    return -1;
+  }
   bool written = write_whole_file(paths.package, package, size);
   free(package);
   bool installed = written && replace_executable(paths);
   remove(paths.package);
+  if (installed) {
+    // If this fails the backup stays; the next update removes it first.
+    remove(paths.backup);
+    save_new_version();
+  }
+  g_update.replacing = false;
   if (!installed) {
     set_status(kStatusUpdateError);
     return -1;
   }
-  // If this fails the backup stays; the next update removes it first.
-  remove(paths.backup);
-  save_new_version();
   g_update.state = kStateFinished;
   set_status(kStatusDone);
   return 0;
@@ -333,7 +345,7 @@ bool update_stop(int timeout_ms) {
   if (pkg >= 0) shutdown(pkg, SHUT_RDWR);
   double until = clock_ms() + timeout_ms;
   while (g_update.threads_running.load() > 0) {
-    if (clock_ms() >= until) return false;
+    if (clock_ms() >= until && !g_update.replacing.load()) return false;
     sleep_ms(kStatePollMs);
   }
   return true;

@@ -151,10 +151,32 @@ TEST(Container, SeedComesFromTheTickAfter9999Steps) {
   EXPECT_TRUE(found);
 }
 
+// A tick reduced to 0 would leave the generator stuck at 0: the writer
+// reads the tick again until it is not.
+TEST(Container, SeedIsTheReducedTickAfter9999Steps) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> ticks;
+    int32_t start;
+  } cases[] = {
+      {"small tick", {123456}, 123456},
+      {"tick past the modulus", {2147483647u + 5u}, 5},
+      {"tick reducing to 0, then 0", {2147483647u, 0u, 77u}, 77},
+  };
+  for (const Case& c : cases) {
+    ContainerTicks ticks(c.ticks);
+    Bytes file = encipher(pattern(300, 2));
+    int32_t s = c.start;
+    for (int i = 0; i < 9999; ++i) s = random_step(s);
+    EXPECT_EQ(static_cast<int32_t>(le32(file, file.size() - 4)), s) << c.what;
+  }
+}
+
 TEST(Container, TwoWritesDifferButReadBackEqual) {
   Bytes rec = pattern(4096, 3);
+  ContainerTicks ticks({5000});
   Bytes first = encipher(rec);
-  sleep_ms(3);  // the seed follows the millisecond tick
+  ticks.set(5001);  // the seed follows the millisecond tick
   Bytes second = encipher(rec);
   EXPECT_NE(first, second);
   Bytes a(4096), b(4096);

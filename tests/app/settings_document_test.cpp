@@ -3,12 +3,15 @@
 // in use, within one process and across two.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/settings.h"
 #include "core/state.h"
@@ -167,9 +170,10 @@ TEST_F(Document, StoredFieldsRoundTrip) {
 TEST_F(Document, TwoWritesDifferOnDiskAndReadBackEqual) {
   std::string doc = path("w.qdx");
   ASSERT_EQ(open_document_settings(doc.c_str()), 0);
+  ContainerTicks ticks({5000});
   write_document_settings();
   Bytes first = read_bytes(doc);
-  sleep_ms(3);
+  ticks.set(5001);
   write_document_settings();
   Bytes second = read_bytes(doc);
   EXPECT_EQ(first.size(), 2232u);
@@ -234,6 +238,98 @@ TEST_F(Document, LaterDamageGoesToTheNextFreeCopyName) {
   ASSERT_EQ(open_document_settings(doc.c_str()), 0);
   EXPECT_EQ(read_bytes(doc + ".damaged"), Bytes(10, 1));
   EXPECT_EQ(read_bytes(doc + ".damaged2"), Bytes(20, 2));
+}
+
+// A damaged document whose bytes could not be kept elsewhere is never
+// written: not when it is opened, not by the writes that follow, not once
+// the file could be opened for update again.
+TEST_F(Document, DamagedFileWithoutASafeCopyIsNeverWritten) {
+  constexpr int kCopyNames = 9;
+  constexpr rlim_t kSizeLimit = 1 << 20;
+  struct Case {
+    const char* what;
+    Bytes content;
+    bool names_taken;  // every copy name exists already
+    bool size_limit;   // files may not grow past kSizeLimit while it opens
+    bool running;      // the file is a running program: no update access
+  } cases[] = {
+      {"every copy name is taken", Bytes(700, 0x5A), true, false, false},
+      {"the copy cannot be written whole", Bytes(3 << 20, 0x6B), false, true, false},
+      {"the file cannot be opened for update", read_bytes("/bin/sleep"), false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_FALSE(c.content.empty());
+    std::string doc = path("kept.qdx");
+    write_bytes(doc, c.content);
+    std::vector<std::string> copies;
+    if (c.names_taken) {
+      for (int k = 1; k <= kCopyNames; ++k) {
+        copies.push_back(doc + ".damaged" + (k == 1 ? std::string() : std::to_string(k)));
+        write_bytes(copies.back(), Bytes(3, static_cast<uint8_t>(k)));
+      }
+    }
+    pid_t program = -1;
+    if (c.running) {
+      ASSERT_EQ(chmod(doc.c_str(), 0755), 0);
+      program = fork();
+      ASSERT_GE(program, 0);
+      if (program == 0) {
+        execl(doc.c_str(), "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      // Until the program image is mapped the file can still be opened.
+      int fd = -1;
+      for (int i = 0; i < 500; ++i) {
+        fd = open(doc.c_str(), O_RDWR);
+        if (fd < 0) break;
+        close(fd);
+        sleep_ms(2);
+      }
+      ASSERT_LT(fd, 0) << "the running program's file still opens for update";
+    }
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    if (c.size_limit) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit small = old_limit;
+      small.rlim_cur = kSizeLimit;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    int opened = open_document_settings(doc.c_str());
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    if (program > 0) {
+      kill(program, SIGKILL);
+      waitpid(program, nullptr, 0);
+    }
+    ASSERT_EQ(opened, 0);
+    EXPECT_EQ(doc_in_memory(), expected_default_document());
+    EXPECT_TRUE(g_settings.doc_unsaved);
+
+    // The start-up size rewrite and the write at exit.
+    put_u16(g_settings.doc + kDocWidthOffset, 1234);
+    write_document_settings();
+    write_document_settings();
+    EXPECT_EQ(read_bytes(doc), c.content);
+    for (int k = 1; k <= static_cast<int>(copies.size()); ++k)
+      EXPECT_EQ(read_bytes(copies[k - 1]), Bytes(3, static_cast<uint8_t>(k))) << k;
+    if (!c.names_taken) {
+      EXPECT_FALSE(file_exists(doc + ".damaged"));
+    }
+
+    // The next document is an ordinary one again.
+    close_document_settings();
+    std::string next = path("next.qdx");
+    ASSERT_EQ(open_document_settings(next.c_str()), 0);
+    EXPECT_FALSE(g_settings.doc_unsaved);
+    put_u16(g_settings.doc + kDocWidthOffset, 1234);
+    write_document_settings();
+    EXPECT_EQ(le16(decipher_file(next, 2068), 82), 1234);
+    close_document_settings();
+    for (const std::string& p : copies) unlink(p.c_str());
+    unlink(doc.c_str());
+    unlink(next.c_str());
+  }
 }
 
 TEST_F(Document, EmptyFileIsFilledWithoutACopy) {

@@ -9,6 +9,7 @@
 
 #include "core/settings.h"
 #include "core/state.h"
+#include "platform/clock.h"
 
 void SettingsFiles::SetUp() {
   settings_reset();
@@ -24,6 +25,32 @@ void SettingsFiles::TearDown() {
   settings_reset();
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
+}
+
+namespace {
+
+std::vector<uint32_t> g_ticks;
+size_t g_next_tick = 0;
+
+uint32_t next_test_tick() {
+  uint32_t t = g_ticks[g_next_tick];
+  if (g_next_tick + 1 < g_ticks.size()) g_next_tick++;
+  return t;
+}
+
+}  // namespace
+
+ContainerTicks::ContainerTicks(std::vector<uint32_t> ticks) {
+  g_ticks = ticks.empty() ? std::vector<uint32_t>{1} : std::move(ticks);
+  g_next_tick = 0;
+  g_container_tick = next_test_tick;
+}
+
+ContainerTicks::~ContainerTicks() { g_container_tick = tick_count; }
+
+void ContainerTicks::set(uint32_t tick) {
+  g_ticks = {tick};
+  g_next_tick = 0;
 }
 
 bool file_exists(const std::string& path) {

@@ -18,6 +18,16 @@ class SettingsFiles : public ::testing::Test {
   std::string dir_;
 };
 
+// The tick new containers are seeded from, set by the test instead of waited
+// for. The given ticks are read in order, the last one from then on; the
+// real tick comes back when this goes.
+class ContainerTicks {
+ public:
+  explicit ContainerTicks(std::vector<uint32_t> ticks);
+  ~ContainerTicks();
+  void set(uint32_t tick);  // read from now on
+};
+
 bool file_exists(const std::string& path);
 long file_size(const std::string& path);
 Bytes read_bytes(const std::string& path);

@@ -17,13 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
-#include "board/workers.h"
 #include "board/board.h"
+#include "board/workers.h"
+#include "core/state.h"
 #include "store/store.h"
 #include "tests/board/board_workspace.h"
 #include "tests/store/stamp_model.h"
-#include "ui/routes.h"
 
 namespace {
 
@@ -346,11 +345,12 @@ class BoardModelTest : public ::testing::TestWithParam<Case> {
         create([&] { node_create(title.c_str(), x, y); }, title, x, y);
         break;
       case kOpCreateTitled:
-        create([&] { node_create_titled(kKindStickyNote, title.c_str()); }, title,
-               kW / 2 - kFirstNodeDx, kH / 2 - kFirstNodeDy);
+        create([&] { node_create_titled(title.c_str()); }, title, kW / 2 - kFirstNodeDx,
+               kH / 2 - kFirstNodeDy);
         break;
-      default:  // the quick note from the tool strip, named afterwards
-        create([] { node_create_note(false); }, "", kW / 2 - kFirstNodeDx, kH / 2 - kFirstNodeDy);
+      default:  // the quick note from the tool strip (the window centre), named afterwards
+        create([] { node_create_note(false, kW / 2 - kFirstNodeDx, kH / 2 - kFirstNodeDy); }, "",
+               kW / 2 - kFirstNodeDx, kH / 2 - kFirstNodeDy);
         if (chance(0.5) && g_board.count > 0) {
           board_node_rename(g_board.order[0], title.c_str());
           model_at(g_board.order[0]).title = stored_title(title);
@@ -365,10 +365,12 @@ class BoardModelTest : public ::testing::TestWithParam<Case> {
     std::vector<Key> order;
     for (int i = 0; i < g_board.count; i++)
       if (g_board.order[i] != v) order.push_back(node_key(view_record(g_board.order[i])));
-    if (chance(0.5))
-      ASSERT_EQ(node_delete(v), 0);
-    else
-      node_attribute_command(4, v);
+    // One draw of the generator per deletion keeps each seed's sequence.
+    bool checked = chance(0.5);
+    int deleted = node_delete(v);
+    if (checked) {
+      ASSERT_EQ(deleted, 0);
+    }
     model_delete(gone);
     ASSERT_EQ(g_board.count, static_cast<int>(order.size()));
     for (int i = 0; i < g_board.count; i++)
@@ -383,7 +385,7 @@ class BoardModelTest : public ::testing::TestWithParam<Case> {
     if (a == b) {
       if (!gesture) return;
       // Finishing over the source, or over the empty board, makes nothing.
-      board_view_command(50, a);
+      board_start_link(a);
       ASSERT_TRUE(g_board.link.active);
       EXPECT_EQ(link_label_kind(a), 1);
       if (chance(0.5))
@@ -403,7 +405,7 @@ class BoardModelTest : public ::testing::TestWithParam<Case> {
     if (at_limit(ma, mb.key)) full_a.assign(view_record(a), view_record(a) + kNodeRecordSize);
     if (at_limit(mb, ma.key)) full_b.assign(view_record(b), view_record(b) + kNodeRecordSize);
     if (gesture) {
-      board_view_command(50, a);
+      board_start_link(a);
       ASSERT_TRUE(g_board.link.active);
       bool b_holds = std::find(mb.links.begin(), mb.links.end(), ma.key) != mb.links.end();
       EXPECT_EQ(link_label_kind(b), b_holds ? 2 : 0);
@@ -461,9 +463,8 @@ class BoardModelTest : public ::testing::TestWithParam<Case> {
   }
 
   void op_status() {
-    static constexpr int kCommands[kStatusCount] = {31, 28, 29, 30};  // by status
     int v = any_view(), s = uniform(0, kStatusCount - 1);
-    EXPECT_EQ(node_command(kCommands[s], v), 0);
+    EXPECT_EQ(node_set_field(v, kFieldStatus, s), 0);
     model_at(v).status = s;
     EXPECT_EQ(rec_i32(view_record(v), kNodeStatusDateOffset), kToday);
   }
@@ -471,18 +472,19 @@ class BoardModelTest : public ::testing::TestWithParam<Case> {
   void op_pin() {
     int v = any_view();
     bool pin = chance(0.5);
-    EXPECT_EQ(node_command(pin ? 26 : 27, v), 0);
+    EXPECT_EQ(node_set_field(v, kFieldPinned, pin ? 1 : 0), 0);
     model_at(v).pinned = pin;
   }
 
   // Show and hide act only at scale 1, and only when there is a change.
+  // Of the menu's three (show, hide, edit), two show.
   void op_show_hide() {
-    static constexpr int kCommands[] = {11, 12, 18};
-    int v = any_view(), command = kCommands[uniform(0, 2)];
+    int v = any_view();
+    bool show = uniform(0, 2) != 1;
     ModelNode& m = model_at(v);
-    int want = command == 12 ? kRepTitle : kRepCard;
+    int want = show ? kRepCard : kRepTitle;
     bool acts = !zoomed() && m.rep != want;
-    EXPECT_EQ(node_command(command, v), acts ? 0 : 1) << "command " << command;
+    EXPECT_EQ(node_show_content(v, show), acts ? 0 : 1) << (show ? "show" : "hide");
     if (acts) m.rep = want;
   }
 
@@ -497,7 +499,7 @@ class BoardModelTest : public ::testing::TestWithParam<Case> {
     board_select(v);
     NodeViewMark at = board_marks().views[v];
     int dx = uniform(-300, 300), dy = uniform(-300, 300);
-    board_node_drag(v, dx, dy, false);
+    board_node_drag(v, 0, 0, dx, dy, false);
     EXPECT_EQ(board_marks().views[v].x, at.x + dx);
     EXPECT_EQ(board_marks().views[v].y, at.y + dy);
   }
@@ -525,7 +527,7 @@ class BoardModelTest : public ::testing::TestWithParam<Case> {
 
   void step_frames(int frames) {
     for (int i = 0; i < frames; i++) {
-      board_animate();
+      board_animate(kW / 2, kH / 2);
       if (frames_left_ > 0) frames_left_--;
     }
     EXPECT_EQ(g_board.zoom.running, frames_left_ > 0);
@@ -540,7 +542,7 @@ class BoardModelTest : public ::testing::TestWithParam<Case> {
     if (chance(0.5))
       EXPECT_EQ(board_zoom_start(direction), starts);
     else
-      board_zoom_wheel(direction * 120, kW / 2, kH / 2);
+      board_zoom_wheel(direction * 120);
     EXPECT_EQ(g_board.zoom.running, starts || frames_left_ > 0);
     if (starts) {
       level_ = target;
@@ -550,19 +552,19 @@ class BoardModelTest : public ::testing::TestWithParam<Case> {
   }
 
   void op_arrange() {
-    static constexpr int kCommands[] = {99, 100, 101};
-    int command = kCommands[uniform(0, 2)];
-    if (chance(0.5))
-      EXPECT_EQ(board_arrange_views(command), g_board.count);
-    else
-      board_arrange(command);
+    static constexpr ArrangeMode kModes[] = {kArrangeCompact, kArrangeSpaced, kArrangeByStatus};
+    ArrangeMode mode = kModes[uniform(0, 2)];
+    bool checked = chance(0.5);
+    int placed = board_arrange_views(mode);
+    if (checked) {
+      EXPECT_EQ(placed, g_board.count);
+    }
     for (ModelNode& m : model_) m.rep = kRepTitle;
     // No two views end up on the same spot.
     std::vector<std::pair<int, int>> spots;
     for (int v = 0; v < g_board.count; v++) spots.emplace_back(view_x(v), view_y(v));
     std::sort(spots.begin(), spots.end());
-    EXPECT_TRUE(std::adjacent_find(spots.begin(), spots.end()) == spots.end())
-        << "command " << command;
+    EXPECT_TRUE(std::adjacent_find(spots.begin(), spots.end()) == spots.end()) << "mode " << mode;
   }
 
   void op_rename() {

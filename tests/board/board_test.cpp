@@ -10,15 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
-#include "board/workers.h"
 #include "board/board.h"
+#include "board/workers.h"
+#include "core/state.h"
 #include "gfx/gfx.h"
 #include "store/files.h"
 #include "store/store.h"
 #include "tests/board/board_workspace.h"
 #include "text/text.h"
-#include "ui/ui.h"
 
 namespace {
 
@@ -89,7 +88,7 @@ TEST_F(BoardTest, NewNoteHasTypeNoneAndPersonKeepsItsKind) {
   EXPECT_EQ(rec_u16(view_record(v), kNodeTypeOffset), kTypeNone);
   EXPECT_EQ(view_record(v)[kNodeFontSizeOffset], kNewBodyFontCode);
   EXPECT_STREQ(reinterpret_cast<char*>(node_body(view_record(v))), "\n\n\n");
-  EXPECT_EQ(node_command(66, v), 0);  // "人"
+  EXPECT_EQ(node_set_field(v, kFieldType, kTypePerson), 0);
   reopen();
   v = view_titled("甲");
   ASSERT_GE(v, 0);
@@ -99,40 +98,57 @@ TEST_F(BoardTest, NewNoteHasTypeNoneAndPersonKeepsItsKind) {
 
 TEST_F(BoardTest, AttributeCommandsStoreTheirValues) {
   struct Case {
-    int command, offset, value;
+    const char* name;
+    int (*apply)(int view);
+    int offset, value;
     bool byte;
   };
   const Case cases[] = {
-      {28, kNodeStatusOffset, kStatusGreen, true},
-      {29, kNodeStatusOffset, kStatusRed, true},
-      {30, kNodeStatusOffset, kStatusYellow, true},
-      {31, kNodeStatusOffset, kStatusGrey, true},
-      {67, kNodeTypeOffset, kTypeThing, false},
-      {68, kNodeTypeOffset, kTypeEvent, false},
-      {82, kNodeTypeOffset, kTypeTask, false},
-      {65, kNodeTypeOffset, kTypeNone, false},
-      {73, kNodeImportanceOffset, 4, false},
-      {70, kNodeImportanceOffset, 1, false},
-      {85, kNodeDifficultyOffset, 2, false},
-      {88, kNodeCognitionOffset, 2, false},
-      {26, kNodePinnedOffset, 1, true},
-      {27, kNodePinnedOffset, 0, true},
-      {24, kNodeBottomLockOffset, kBottomLocked, true},
-      {25, kNodeBottomLockOffset, 0, true},
+      {"green", [](int v) { return node_set_field(v, kFieldStatus, kStatusGreen); },
+       kNodeStatusOffset, kStatusGreen, true},
+      {"red", [](int v) { return node_set_field(v, kFieldStatus, kStatusRed); }, kNodeStatusOffset,
+       kStatusRed, true},
+      {"yellow", [](int v) { return node_set_field(v, kFieldStatus, kStatusYellow); },
+       kNodeStatusOffset, kStatusYellow, true},
+      {"grey", [](int v) { return node_set_field(v, kFieldStatus, kStatusGrey); },
+       kNodeStatusOffset, kStatusGrey, true},
+      {"thing", [](int v) { return node_set_field(v, kFieldType, kTypeThing); }, kNodeTypeOffset,
+       kTypeThing, false},
+      {"event", [](int v) { return node_set_field(v, kFieldType, kTypeEvent); }, kNodeTypeOffset,
+       kTypeEvent, false},
+      {"task", [](int v) { return node_set_field(v, kFieldType, kTypeTask); }, kNodeTypeOffset,
+       kTypeTask, false},
+      {"no type", [](int v) { return node_set_field(v, kFieldType, kTypeNone); }, kNodeTypeOffset,
+       kTypeNone, false},
+      {"critical", [](int v) { return node_set_field(v, kFieldImportance, 4); },
+       kNodeImportanceOffset, 4, false},
+      {"notice", [](int v) { return node_set_field(v, kFieldImportance, 1); },
+       kNodeImportanceOffset, 1, false},
+      {"beyond", [](int v) { return node_set_field(v, kFieldDifficulty, 2); },
+       kNodeDifficultyOffset, 2, false},
+      {"doubtful", [](int v) { return node_set_field(v, kFieldCognition, 2); },
+       kNodeCognitionOffset, 2, false},
+      {"pin", [](int v) { return node_set_field(v, kFieldPinned, 1); }, kNodePinnedOffset, 1, true},
+      {"unpin", [](int v) { return node_set_field(v, kFieldPinned, 0); }, kNodePinnedOffset, 0,
+       true},
+      {"bottom locked", [](int v) { return node_send_to_bottom(v, true); }, kNodeBottomLockOffset,
+       kBottomLocked, true},
+      {"bottom released", [](int v) { return node_release_bottom_lock(v); }, kNodeBottomLockOffset,
+       0, true},
   };
   int v = note("属性");
   for (const Case& c : cases) {
-    EXPECT_EQ(node_command(c.command, v), 0) << c.command;
+    EXPECT_EQ(c.apply(v), 0) << c.name;
     std::vector<uint8_t> d = disk(v);  // saved at once
     int got = c.byte ? d[c.offset] : rec_u16(d.data(), c.offset);
-    EXPECT_EQ(got, c.value) << "command " << c.command;
+    EXPECT_EQ(got, c.value) << c.name;
   }
 }
 
 TEST_F(BoardTest, GreenOnAGivenDateStoresStatusAndDate) {
   int v = note("日期");
   EXPECT_EQ(rec_i32(view_record(v), kNodeStatusDateOffset), 0);
-  node_command(28, v);
+  node_set_field(v, kFieldStatus, kStatusGreen);
   reopen();
   v = view_titled("日期");
   EXPECT_EQ(disk(v)[kNodeStatusOffset], kStatusGreen);
@@ -141,53 +157,23 @@ TEST_F(BoardTest, GreenOnAGivenDateStoresStatusAndDate) {
 
 TEST_F(BoardTest, ShowAndHideOnlyAtScaleOne) {
   int v = note("卡");
-  EXPECT_EQ(node_command(12, v), 0);
+  EXPECT_EQ(node_show_content(v, false), 0);
   EXPECT_EQ(view_rep(v), kRepTitle);
   EXPECT_EQ(g_board.views[v].height, kTitleBarHeight);
-  EXPECT_EQ(node_command(11, v), 0);
+  EXPECT_EQ(node_show_content(v, true), 0);
   EXPECT_EQ(view_rep(v), kRepCard);
   ASSERT_TRUE(board_zoom_start(-1));
   while (board_zoom_frame()) {
   }
-  EXPECT_EQ(node_command(18, v), 1);  // zoomed out: nothing
+  EXPECT_EQ(node_show_content(v, true), 1);  // zoomed out: nothing
   EXPECT_EQ(view_rep(v), kRepTitle);
   // Picture scale steps only on photos and maps, within 10..250.
-  EXPECT_EQ(node_command(19, v), 1);
+  EXPECT_EQ(node_step_picture_scale(v, +1), 1);
   set_rec_u16(view_record(v), kNodeRepresentationOffset, kRepPhoto);
   view_record(v)[kNodePictureScaleOffset] = 250;
-  EXPECT_EQ(node_command(19, v), 1);
-  EXPECT_EQ(node_command(20, v), 0);
+  EXPECT_EQ(node_step_picture_scale(v, +1), 1);
+  EXPECT_EQ(node_step_picture_scale(v, -1), 0);
   EXPECT_EQ(view_record(v)[kNodePictureScaleOffset], 245);
-}
-
-TEST_F(BoardTest, NodeMenuFollowsTheRepresentationAndTheScale) {
-  mainboard_create();
-  int v = note("卡");
-  ASSERT_EQ(node_command(12, v), 0);  // shown as a title bar
-  auto centre = [v](int* x, int* y) {
-    const BoardView& view = g_board.views[v];
-    *x = (view.left + view.right) / 2;
-    *y = (view.top + view.bottom) / 2;
-  };
-  int x, y;
-  centre(&x, &y);
-  auto commands = [] {
-    const ContextMenu& m = g_app.main_board->menu;
-    std::vector<int> out;
-    for (int i = 0; i < m.item_count; ++i) out.push_back(m.items[i].command);
-    return out;
-  };
-  open_context_menu(kHitNodeBase + v, x, y, -1);
-  EXPECT_EQ(commands(), (std::vector<int>{31, 28, 29, 30, 50, 2, 26, 18, 4}));
-  ASSERT_TRUE(board_zoom_start(-1));
-  while (board_zoom_frame()) {
-  }
-  ASSERT_NE(g_app.main_board->zoom, 1.0f);
-  centre(&x, &y);
-  open_context_menu(kHitNodeBase + v, x, y, -1);
-  EXPECT_EQ(commands(), (std::vector<int>{31, 28, 29, 30, 50, 2, 26, 4}))
-      << "show and hide only at scale 1";
-  mainboard_destroy();
 }
 
 TEST_F(BoardTest, NodeLimitIsEighty) {
@@ -299,7 +285,7 @@ TEST_F(BoardTest, AFilteredNodeCannotBePickedAndTheClickFindsTheOneBehind) {
   int back = note("back", 600, 400), front = note("front", 620, 420);
   ASSERT_EQ(g_board.order[0], front);
   EXPECT_EQ(board_pick(700, 450), front);
-  node_command(29, front);  // red
+  node_set_field(front, kFieldStatus, kStatusRed);
   g_board.status_shown[kStatusRed] = false;
   EXPECT_EQ(board_pick(700, 450), back);
   EXPECT_TRUE(board_select(board_pick(700, 450)));
@@ -343,7 +329,7 @@ TEST_F(BoardTest, DrawOrderSurvivesReopening) {
 TEST_F(BoardTest, BottomLockedMapCannotBeSelectedAndDeletingAMapSendsItBack) {
   int map = note("map"), card = note("card");
   set_rec_u16(view_record(map), kNodeRepresentationOffset, kRepMap);
-  EXPECT_EQ(node_command(24, map), 0);
+  EXPECT_EQ(node_send_to_bottom(map, true), 0);
   EXPECT_EQ(g_board.order[g_board.count - 1], map);
   EXPECT_FALSE(board_select(map));
   EXPECT_EQ(node_delete(map), 0);
@@ -356,7 +342,7 @@ TEST_F(BoardTest, BottomLockedMapCannotBeSelectedAndDeletingAMapSendsItBack) {
 
 TEST_F(BoardTest, PanStopsAt1945AndAPinnedNodeKeepsItsPlace) {
   int pinned = note("pinned", 800, 500), free_node = note("free", 300, 300);
-  node_command(26, pinned);
+  node_set_field(pinned, kFieldPinned, 1);
   int ax, ay;
   board_pan_by(5000, 100, &ax, &ay);
   EXPECT_EQ(g_board.origin_x, kPanLimitX);
@@ -407,7 +393,7 @@ TEST_F(BoardTest, TwoWheelClicksInOneAnimationZoomOneLevel) {
 
 TEST_F(BoardTest, ClosingAZoomedOutFrameRestoresRepresentations) {
   int v = note("c");
-  node_command(12, v);
+  node_show_content(v, false);
   int w = note("d");
   ASSERT_TRUE(board_zoom_start(-1));
   while (board_zoom_frame()) {
@@ -433,7 +419,7 @@ TEST_F(BoardTest, JumpPansTheNodeToTheSpotAndSelectsIt) {
 TEST_F(BoardTest, CompactArrangeUsesFourColumnsUpTo40AndEightFrom41) {
   for (int n : {40, 41}) {
     while (g_board.count < n) note("n");
-    ASSERT_EQ(board_arrange_views(99), n);
+    ASSERT_EQ(board_arrange_views(kArrangeCompact), n);
     const int x0 = kArrangeRefX + kArrangeStartDx, y0 = kArrangeRefY + kArrangeStartDy;
     int columns = n == 40 ? 4 : 8;
     int last_row = (n - 1) / columns;
@@ -457,7 +443,7 @@ TEST_F(BoardTest, CompactArrangeUsesFourColumnsUpTo40AndEightFrom41) {
 
 TEST_F(BoardTest, ArrangeWithSpacingAddsTwentyEachWay) {
   for (int i = 0; i < 6; i++) note("s");
-  board_arrange_views(100);
+  board_arrange_views(kArrangeSpaced);
   int first = g_board.order[0], second = g_board.order[1], fifth = g_board.order[4];
   EXPECT_EQ(view_x(second) - view_x(first), kTitleBarWidth + kArrangeGapX + kArrangeSpacedGap);
   EXPECT_EQ(view_y(fifth) - view_y(first), kArrangeRowPitch + kArrangeSpacedGap);
@@ -465,10 +451,9 @@ TEST_F(BoardTest, ArrangeWithSpacingAddsTwentyEachWay) {
 
 TEST_F(BoardTest, ArrangeByStatusFollowsTheGroupFormulas) {
   const int counts[kStatusCount] = {5, 2, 1, 6};
-  const int commands[kStatusCount] = {31, 28, 29, 30};
   for (int s = 0; s < kStatusCount; s++)
-    for (int i = 0; i < counts[s]; i++) node_command(commands[s], note("g"));
-  ASSERT_EQ(board_arrange_views(101), 14);
+    for (int i = 0; i < counts[s]; i++) node_set_field(note("g"), kFieldStatus, s);
+  ASSERT_EQ(board_arrange_views(kArrangeByStatus), 14);
   const int step = kTitleBarWidth + kArrangeGapX;
   const int w0 = 4 * kTitleBarWidth + 3 * kArrangeGapX, w2 = kTitleBarWidth;
   const int h0 = 32 + 40, h1 = 40;
@@ -488,10 +473,10 @@ TEST_F(BoardTest, ArrangeByStatusFollowsTheGroupFormulas) {
 }
 
 TEST_F(BoardTest, ArrangeNeedsALoadedFrameWithNodes) {
-  EXPECT_EQ(board_arrange_views(99), 0);
+  EXPECT_EQ(board_arrange_views(kArrangeCompact), 0);
   note("x");
   g_app.load_progress = 60.0f;
-  EXPECT_EQ(board_arrange_views(99), 0);
+  EXPECT_EQ(board_arrange_views(kArrangeCompact), 0);
 }
 
 // [SECTION] Body text
@@ -516,7 +501,7 @@ uint32_t rgb(uint32_t c) { return c & 0xFFFFFF; }
 
 TEST_F(BoardTest, LinksAreDrawnOnlyForTheSelectedOrHoveredNode) {
   int a = note("A", 400, 600), b = note("B", 900, 250), c = note("C", 1400, 600);
-  for (int v : {a, b, c}) node_command(12, v);  // title bars: the elbow runs clear of them
+  for (int v : {a, b, c}) node_show_content(v, false);  // title bars: the elbow runs clear of them
   link_toggle(view_address(a), view_address(b), 0);
   IMAGE* img = makeimage(kW, kH);
   auto draw = [&] {
@@ -548,10 +533,9 @@ TEST_F(BoardTest, LinksAreDrawnOnlyForTheSelectedOrHoveredNode) {
 
 TEST_F(BoardTest, TitleBarsShowTheirStatusColour) {
   int v = note("bar", 500, 500);
-  node_command(30, v);  // yellow
-  node_command(12, v);
+  node_set_field(v, kFieldStatus, kStatusYellow);
+  node_show_content(v, false);
   IMAGE* img = makeimage(kW, kH);
-  g_app.main_board = nullptr;
   // Plain bars (colour frame mode off).
   g_settings.options[kOptionColourFrame] = 0;
   board_draw_all(img, false);

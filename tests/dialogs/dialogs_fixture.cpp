@@ -19,6 +19,7 @@ void DialogTest::SetUp() {
   read_options();
   ASSERT_EQ(open_document_settings(doc_.c_str()), 0);
   g_settings.doc[kDocThemeOffset] = kThemeWhite;
+  store_reset();
   ASSERT_EQ(set_workspace(doc_.c_str()), 0);
   ASSERT_EQ(load_workspace(), kStoreFresh);
   g_store.current_section = 0;

@@ -7,7 +7,6 @@
 
 #include "tests/ui/ui_fixture.h"
 #include "ui/dialogs.h"
-#include "ui/routes.h"
 
 class DialogTest : public UiTest {
  protected:

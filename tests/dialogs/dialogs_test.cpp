@@ -11,7 +11,6 @@
 #include "platform/window.h"
 #include "store/store.h"
 #include "tests/dialogs/dialogs_fixture.h"
-#include "ui/routes.h"
 
 namespace {
 
@@ -342,7 +341,8 @@ TEST_F(BoxTest, UserNameBoxWritesTheOptionsRecord) {
 
 TEST_F(BoxTest, BoxesSitWhereTheirTypeSays) {
   struct Case {
-    int type, left, top, right, bottom;
+    BoxType type;
+    int left, top, right, bottom;
   } cases[] = {
       {kBoxOptions, 0, 0, 440, kH},           {kBoxNewFrame, 767, 409, 1034, 541},
       {kBoxSetPassword, 748, 385, 1053, 565}, {kBoxChangePassword, 748, 361, 1053, 589},

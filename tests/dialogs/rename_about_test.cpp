@@ -1,10 +1,9 @@
-// The rename box (frames through the store) and the about box (panel 1).
+// The rename box (frames through the store) and the about box panel.
 #include <mutex>
 
 #include "core/state.h"
 #include "store/store.h"
 #include "tests/dialogs/dialogs_fixture.h"
-#include "ui/routes.h"
 
 namespace {
 
@@ -99,28 +98,28 @@ TEST_F(RenameTest, OpeningOneBoxClosesTheOther) {
 }
 
 TEST_F(DialogTest, AboutBoxDragsByItsBandAndClosesByItsCloseBox) {
-  run_command(102);
+  run_command(kCmdAbout);
   ASSERT_TRUE(panel_in_stack(kPanelAbout));
   EXPECT_EQ(g_about.left, kW / 2 - 300);
   EXPECT_EQ(g_about.top, kH / 2 - 190);
   EXPECT_TRUE(panel_contains(kPanelAbout, g_about.left + 300, g_about.top + 200));
   int left = g_about.left, top = g_about.top;
-  about_box_mouse(left + 100, top + 50, true);
+  about_box_press(left + 100, top + 50);
   about_box_drag(15, -5, false);
   about_box_drag(0, 0, true);
-  about_box_mouse(left + 115, top + 45, false);
+  about_box_release(left + 115, top + 45);
   EXPECT_EQ(g_about.left, left + 15);
   EXPECT_EQ(g_about.top, top - 5);
   EXPECT_TRUE(panel_contains(kPanelAbout, left + 15 + 599, top - 5 + 1));
   // Below the band nothing drags.
-  about_box_mouse(left + 100, top + 200, true);
+  about_box_press(left + 100, top + 200);
   about_box_drag(40, 40, false);
-  about_box_mouse(left + 140, top + 240, false);
+  about_box_release(left + 140, top + 240);
   EXPECT_EQ(g_about.left, left + 15);
   // The close box.
   int cx = g_about.left + kAboutWidth - 20, cy = g_about.top + 10;
-  about_box_mouse(cx, cy, true);
-  about_box_mouse(cx, cy, false);
+  about_box_press(cx, cy);
+  about_box_release(cx, cy);
   EXPECT_FALSE(panel_in_stack(kPanelAbout));
 }
 
@@ -145,7 +144,7 @@ TEST_F(DialogTest, AboutBoxIsDrawnAndDraggedThroughTheMainWindow) {
   draw_frame();
   int x = kW / 2, y = kH / 2 - 190 + 20;
   EXPECT_NE(getpixel(x, y, g_app.canvas) & 0xFFFFFF, band) << "no box before the command";
-  run_command(102);
+  run_command(kCmdAbout);
   clearimage(g_app.canvas);
   draw_frame();
   EXPECT_EQ(getpixel(x, y, g_app.canvas) & 0xFFFFFF, band);

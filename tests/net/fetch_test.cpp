@@ -158,21 +158,28 @@ TEST_F(NetTest, SilentServerEndsTheWorkerWithinItsTimeOut) {
 }
 
 TEST_F(NetTest, FullJobTableFailsTheExtraLinkAtOnce) {
-  g_net.timeouts.title_ms = 1500;
-  server_.serve("/slow", {"", ReplyMode::kStall});
+  // Every job waits on a server that never answers, for as long as it runs:
+  // however slowly the jobs start, none ends before the table is full.
+  g_net.timeouts.connect_ms = 600000;
+  g_net.timeouts.title_ms = 600000;
+  g_net.timeouts.stall_s = 600;
+  auto silent = std::make_unique<TestServer>();
+  silent->serve("/slow", {"", ReplyMode::kStall});
   std::vector<std::unique_ptr<Entry>> entries;
   for (int i = 0; i <= kMaxTitleJobs; i++)
-    entries.push_back(std::make_unique<Entry>(server_.url("/slow")));
+    entries.push_back(std::make_unique<Entry>(silent->url("/slow")));
   int before = g_net.titles_finished.load();
   for (int i = 0; i < kMaxTitleJobs; i++) ASSERT_EQ(start_title_worker(entries[i]->bytes), 0);
   Entry& extra = *entries[kMaxTitleJobs];
   EXPECT_EQ(start_title_worker(extra.bytes), -1);
   EXPECT_EQ(web_link_type(extra.bytes), kItemWebLink);
   EXPECT_EQ(extra.title(), "没有取到标题");
+  silent.reset();  // its connections close: every job ends
   ASSERT_TRUE(
       eventually([&] { return g_net.titles_finished.load() - before == kMaxTitleJobs; }, 20000));
   // Slots are free again.
-  Entry again(server_.url("/slow"));
+  server_.serve("/page", {http_reply("<title>again</title>")});
+  Entry again(server_.url("/page"));
   EXPECT_EQ(start_title_worker(again.bytes), 0);
   ASSERT_TRUE(
       eventually([&] { return g_net.titles_finished.load() - before > kMaxTitleJobs; }, 10000));

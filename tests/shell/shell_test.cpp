@@ -72,7 +72,7 @@ TEST(FrameRate, TimedModeEndsAfterFiveTicksKeepingThePreviousRate) {
   for (;;) {
     select_frame_rate(true, false);
     if (g_app.rate_mode == -1) break;
-    EXPECT_EQ(g_app.frame_rate, 30);                  // mode 8's rate with the option off
+    EXPECT_EQ(g_app.frame_rate, 30);                  // the key rate with the option off
     g_app.frame_rate = 45;                            // what a frame in between may leave
     g_app.mode_countdown = g_app.mode_countdown - 1;  // one half-second tick
     ticks++;

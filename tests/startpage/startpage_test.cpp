@@ -50,7 +50,7 @@ class StartPageTest : public ::testing::Test {
     app_state_reset();
     settings_reset();
     workers_reset();
-    unload_workspace();
+    store_reset();
     app_build_paths(base.c_str());
     workspace = g_app.workspace_dir;
     read_recent();

@@ -35,6 +35,7 @@ class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     app_state_reset();
+    store_reset();
     g_app.shared_random = 4242;
     char pattern[] = "/tmp/brevix-store-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -5,6 +5,10 @@
 // checks the in-memory tables against the model; refused operations must
 // leave every workspace file as it was; at a few points the workspace is
 // closed and read back from disk, where only what was saved may reappear.
+// Now and then a frame record, node record or body is damaged and the
+// workspace opened again: no node is lost (a damaged frame lists its nodes
+// again), the damaged bytes are copied aside, and a damaged file that could
+// not be copied is never written by any later operation.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -76,7 +80,32 @@ struct Case {
   uint32_t seed;
   int steps;
   int section_weight;  // high enough in one case to reach the section limit
+  int damage_weight;
 };
+
+constexpr int kCopyNames = 9;  // "<file>.damaged", "<file>.damaged2" ...
+using Bytes = std::vector<uint8_t>;
+
+std::string copy_name(const std::string& file, int k) {
+  return file + ".damaged" + (k == 1 ? std::string() : std::to_string(k));
+}
+
+// A whole file in one read (checked on every step, so not byte by byte);
+// empty when it cannot be read.
+Bytes file_bytes(const std::string& path) {
+  Bytes out;
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return out;
+  if (fseek(f, 0, SEEK_END) == 0) {
+    long n = ftell(f);
+    if (n > 0 && fseek(f, 0, SEEK_SET) == 0) {
+      out.resize(static_cast<size_t>(n));
+      out.resize(fread(out.data(), 1, out.size(), f));
+    }
+  }
+  fclose(f);
+  return out;
+}
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class StoreModelTest : public StoreTest, public ::testing::WithParamInterface<Case> {
@@ -164,10 +193,21 @@ class StoreModelTest : public StoreTest, public ::testing::WithParamInterface<Ca
 
   ModelNode& node(NodeAddress a) { return sections_[a.section].frames[a.frame].nodes[a.slot]; }
 
-  // A record save writes everything but the body.
-  static void saved_record(ModelNode& n) {
+  // A record save writes everything but the body, unless the record's
+  // file is damaged and could not be copied aside.
+  void saved_record(ModelNode& n) {
+    if (guard(n.key) & kGuardRecord) return;
     n.disk.title = n.mem.title;
     n.disk.items = n.mem.items;
+  }
+
+  // kGuard* bits of a node's files that the store must not write.
+  int guard(const Key& k) const {
+    auto it = blocked_nodes_.find(k);
+    return it == blocked_nodes_.end() ? 0 : it->second;
+  }
+  bool frame_blocked(int s, int j) const {
+    return blocked_frames_.count(sections_[s].frames[j].key);
   }
 
   // [SECTION] Disk snapshots
@@ -273,32 +313,116 @@ class StoreModelTest : public StoreTest, public ::testing::WithParamInterface<Ca
   }
 
   // Closes the workspace and opens it again; the model forgets what was
-  // never written and applies what loading does.
+  // never written and applies what loading does. Frames whose file is
+  // damaged now are rebuilt: together they list again every node they held
+  // (and possibly nodes deleted earlier, whose files stay); the model then
+  // takes them as loaded, as it does nodes whose own files were damaged.
   void reopen_and_compare(const std::string& where) {
     SCOPED_TRACE("reopen " + where);
     Snapshot before = snapshot();
+    std::vector<std::pair<int, int>> rebuilt;
+    for (auto [s, j] : live_frames()) {
+      const Key& k = sections_[s].frames[j].key;
+      if (blocked_frames_.count(k) || damaged_frames_.count(k)) rebuilt.push_back({s, j});
+    }
     ASSERT_EQ(reopen(), 0);
     for (const auto& [path, state] : before)
       ASSERT_TRUE(std::filesystem::exists(path)) << "files are never deleted: " << path;
+    for (const auto& [path, bytes] : copied_) {
+      bool kept = false;
+      for (int k = 1; k <= kCopyNames && !kept; k++) kept = file_bytes(copy_name(path, k)) == bytes;
+      ASSERT_TRUE(kept) << "no copy of the damaged " << path;
+    }
+    ASSERT_NO_FATAL_FAILURE(check_blocked_files());
     if (sections_.size() == 1) {
       add_standard_section("任务", "我的任务");
       add_standard_section("检查表", "我的检查表");
     }
+    ASSERT_NO_FATAL_FAILURE(adopt_rebuilt_frames(rebuilt));
     for (ModelSection& ms : sections_)
       for (ModelFrame& mf : ms.frames) {
         mf.ghosts.clear();
         for (ModelNode& n : mf.nodes) n.mem = n.disk;
       }
+    std::set<Key> adopted;
+    for (int s = 0; s < static_cast<int>(sections_.size()); s++)
+      for (int j = 0; j < static_cast<int>(sections_[s].frames.size()); j++) {
+        ModelFrame& mf = sections_[s].frames[j];
+        if (!mf.live) continue;
+        bool whole_frame = std::count(rebuilt.begin(), rebuilt.end(), std::pair{s, j}) > 0;
+        for (int k = 0; k < static_cast<int>(mf.nodes.size()); k++) {
+          ModelNode& n = mf.nodes[k];
+          if (!whole_frame && !damaged_nodes_.count(n.key) && !guard(n.key)) continue;
+          ASSERT_NO_FATAL_FAILURE(adopt_node(NodeAddress{0, s, j, k}, &n));
+          adopted.insert(n.key);
+        }
+      }
     for (ModelSection& ms : sections_)
       for (ModelFrame& mf : ms.frames)
         for (ModelNode& n : mf.nodes)
-          std::erase_if(n.links, [this](const Link& l) { return !link_sound(l); });
+          if (!adopted.count(n.key))
+            std::erase_if(n.links, [this](const Link& l) { return !link_sound(l); });
     for (int s = 0; s < static_cast<int>(sections_.size()); s++)
       for (int j = 0; j < static_cast<int>(sections_[s].frames.size()); j++)
         if (!sections_[s].frames[j].live) {
           ASSERT_EQ(frame_record_at(s, j), nullptr);
         }
+    copied_.clear();
+    damaged_frames_.clear();
+    damaged_nodes_.clear();
     check_tables(where);
+  }
+
+  // The rebuilt frames list again every node they held, each with what its
+  // files hold; the model then takes their lists as loaded.
+  void adopt_rebuilt_frames(const std::vector<std::pair<int, int>>& rebuilt) {
+    std::map<Key, NodeAddress> listed;
+    for (auto [s, j] : rebuilt) {
+      const uint8_t* f = frame_record_at(s, j);
+      ASSERT_NE(f, nullptr);
+      for (int k = 0; k < frame_node_count(f); k++)
+        listed[stamp_key(frame_node_entry(const_cast<uint8_t*>(f), k))] = NodeAddress{0, s, j, k};
+    }
+    for (auto [s, j] : rebuilt)
+      for (const ModelNode& n : sections_[s].frames[j].nodes) {
+        auto it = listed.find(n.key);
+        ASSERT_NE(it, listed.end()) << "node " << n.disk.title << " of a damaged frame is lost";
+        if (damaged_nodes_.count(n.key) || guard(n.key)) continue;
+        const uint8_t* rec = node_record_at(it->second);
+        ASSERT_NE(rec, nullptr);
+        ASSERT_EQ(std::string(node_title(rec)), n.disk.title);
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(node_body(const_cast<uint8_t*>(rec)))),
+                  n.disk.body);
+      }
+    for (auto [s, j] : rebuilt) {
+      ModelFrame& mf = sections_[s].frames[j];
+      mf.name = frame_name(frame_record_at(s, j));
+      mf.nodes.assign(static_cast<size_t>(frame_node_count(frame_record_at(s, j))), ModelNode{});
+    }
+  }
+
+  // The model takes a node as the tables hold it.
+  void adopt_node(NodeAddress a, ModelNode* n) {
+    uint8_t* rec = node_record_at(a);
+    ASSERT_NE(rec, nullptr);
+    n->key = stamp_key(frame_node_entry(frame_record_at(a.section, a.frame), a.slot));
+    int items = count_embedded_items(a);
+    n->mem = {node_title(rec), reinterpret_cast<const char*>(node_body(rec)),
+              items < 0 ? kNodeItemCapacity : items};
+    n->disk = n->mem;
+    n->links.clear();
+    for (int i = 0; i < node_link_count(rec); i++) {
+      const uint8_t* b = node_link(rec, kNodeLinksBOffset, i);
+      n->links.push_back(
+          {stamp_key(node_link(rec, kNodeLinksAOffset, i)),
+           NodeAddress{rec_i32(b, 0), rec_i32(b, 4), rec_i32(b, 8), rec_i32(b, 12)}});
+    }
+  }
+
+  // A damaged file that could not be copied aside keeps its bytes.
+  void check_blocked_files() {
+    for (const auto& [path, bytes] : blocked_files_)
+      ASSERT_EQ(file_bytes(path), bytes) << "a damaged file without a copy was written: " << path;
   }
 
   // The store adds these itself on the second opening; their stamps are
@@ -413,7 +537,7 @@ class StoreModelTest : public StoreTest, public ::testing::WithParamInterface<Ca
     auto [s, j] = frames[pick(static_cast<int>(frames.size()))];
     EXPECT_EQ(rename_frame(name.c_str(), s, j), 0);
     sections_[s].frames[j].name = name.substr(0, kFrameNameMax);
-    return false;
+    return frame_blocked(s, j);  // in memory only
   }
 
   bool op_delete_frame() {
@@ -473,6 +597,10 @@ class StoreModelTest : public StoreTest, public ::testing::WithParamInterface<Ca
       EXPECT_EQ(a.slot, c);
       return true;
     }
+    if (frame_blocked(s, j)) {
+      EXPECT_EQ(a.selector, -2) << "a frame that is not written takes no node";
+      return true;
+    }
     EXPECT_EQ(a.selector, 0);
     EXPECT_EQ(a.slot, c);
     if (a.selector != 0) return false;
@@ -510,7 +638,7 @@ class StoreModelTest : public StoreTest, public ::testing::WithParamInterface<Ca
     EXPECT_EQ(delete_node_record(a.section, a.frame, stamp), 0);
     std::vector<ModelNode>& nodes = sections_[a.section].frames[a.frame].nodes;
     nodes.erase(nodes.begin() + a.slot);
-    return false;
+    return frame_blocked(a.section, a.frame);  // in memory only
   }
 
   bool op_save_node() {
@@ -535,10 +663,13 @@ class StoreModelTest : public StoreTest, public ::testing::WithParamInterface<Ca
       strcpy(reinterpret_cast<char*>(node_body(rec)), n.mem.body.c_str());
     }
     int mode = pick(3);
-    EXPECT_EQ(save_node(mode, a), 0) << mode;
+    int g = guard(n.key);
+    bool refused = (mode == 0 && (g & kGuardRecord)) || (mode == 2 && g);
+    EXPECT_EQ(save_node(mode, a), refused ? -2 : 0) << mode;
     if (mode != 1) saved_record(n);
-    if (mode == 2) n.disk.body = n.mem.body;
-    return mode == 1;  // memory only
+    if (mode == 2 && !(g & kGuardBody)) n.disk.body = n.mem.body;
+    return mode == 1 || (mode == 0 && (g & kGuardRecord)) ||
+           (mode == 2 && g == (kGuardRecord | kGuardBody));
   }
 
   bool op_items() {
@@ -616,8 +747,14 @@ class StoreModelTest : public StoreTest, public ::testing::WithParamInterface<Ca
       EXPECT_EQ(reload_frame_nodes(s, j), -1);
       return true;
     }
-    EXPECT_EQ(reload_frame_nodes(s, j), 0);
-    for (ModelNode& n : sections_[s].frames[j].nodes) n.mem = n.disk;
+    // A file that is still damaged leaves its node as memory holds it.
+    int expected = 0;
+    for (ModelNode& n : sections_[s].frames[j].nodes) {
+      int g = guard(n.key);
+      if (expected == 0 && g) expected = g & kGuardRecord ? -4 : -5;
+      if (!g) n.mem = n.disk;
+    }
+    EXPECT_EQ(reload_frame_nodes(s, j), expected);
     return true;  // reads only
   }
 
@@ -627,7 +764,89 @@ class StoreModelTest : public StoreTest, public ::testing::WithParamInterface<Ca
       EXPECT_EQ(save_frame_record(s, j), -2);
       return true;
     }
-    EXPECT_EQ(save_frame_record(s, j), 0);
+    bool blocked = frame_blocked(s, j);
+    EXPECT_EQ(save_frame_record(s, j), blocked ? -3 : 0);
+    return blocked;
+  }
+
+  // Damages a frame record, node record or body of the model on disk, now
+  // and then after taking every copy name, and opens the workspace again.
+  bool op_damage() {
+    auto frames = live_frames();
+    auto nodes = live_nodes();
+    std::string path;
+    Bytes bytes;
+    bool frame = !frames.empty() && (nodes.empty() || chance(50));
+    int part = kGuardRecord;
+    Key key;
+    if (frame) {
+      auto [s, j] = frames[pick(static_cast<int>(frames.size()))];
+      path = frame_file(s, j);
+      key = sections_[s].frames[j].key;
+      bytes = read_bytes(path);
+      int c = 0;
+      int how = pick(4);
+      if (bytes.size() != kFrameRecordSize)
+        how = 4;  // damaged already: garbage instead
+      else
+        c = rec_i32(bytes.data(), kFrameNodeCountOffset);
+      switch (how) {
+        case 0:
+          set_rec_i32(bytes.data(), kFrameSizeOffset, kFrameRecordSize + 1);
+          break;
+        case 1:
+          if (c > 0) {
+            set_rec_i32(bytes.data(), kFrameNodeCountOffset, pick(c));
+            break;
+          }
+          [[fallthrough]];
+        case 2:
+          if (c > 0) {
+            set_stamp_kind(bytes.data() + kFrameNodeListOffset + pick(c) * kStampSize, kKindFrame);
+            break;
+          }
+          [[fallthrough]];
+        case 3:
+          bytes.resize(static_cast<size_t>(pick(kFrameRecordSize)));
+          break;
+        default:
+          bytes.assign(static_cast<size_t>(pick(40)), 0x5A);
+      }
+    } else {
+      if (nodes.empty()) return true;
+      NodeAddress a = nodes[pick(static_cast<int>(nodes.size()))];
+      key = node(a).key;
+      if (chance(40)) part = kGuardBody;
+      path = node_file(a, part == kGuardBody);
+      bytes = read_bytes(path);
+      if (bytes.size() != kNodeRecordSize)
+        bytes.assign(static_cast<size_t>(pick(40)), 0x5A);  // damaged already
+      else if (part == kGuardRecord && chance(30))
+        set_rec_i32(bytes.data(), kNodeSizeOffset, 0);
+      else
+        bytes.resize(static_cast<size_t>(pick(kNodeRecordSize)));
+    }
+    write_bytes(path, bytes);
+    bool blocked = blocked_files_.count(path) > 0;
+    if (!blocked && chance(25)) {
+      for (int k = 1; k <= kCopyNames; k++)
+        if (!std::filesystem::exists(copy_name(path, k))) write_bytes(copy_name(path, k), {0x44});
+      blocked = true;
+    }
+    if (blocked) {
+      blocked_files_[path] = bytes;
+      if (frame)
+        blocked_frames_.insert(key);
+      else
+        blocked_nodes_[key] |= part;
+    } else {
+      copied_[path] = bytes;
+      if (frame)
+        damaged_frames_.insert(key);
+      else
+        damaged_nodes_.insert(key);
+    }
+    reopen_and_compare("after damage");
     return false;
   }
 
@@ -661,6 +880,7 @@ class StoreModelTest : public StoreTest, public ::testing::WithParamInterface<Ca
         {"check_links", &StoreModelTest::op_check_links, 6},
         {"reload", &StoreModelTest::op_reload, 5},
         {"save_frame", &StoreModelTest::op_save_frame, 3},
+        {"damage", &StoreModelTest::op_damage, GetParam().damage_weight},
     };
     int total = 0;
     for (const Weighted& w : ops) total += w.weight;
@@ -679,6 +899,7 @@ class StoreModelTest : public StoreTest, public ::testing::WithParamInterface<Ca
         ASSERT_EQ(differences(before, snapshot()), "");
       }
       ASSERT_FALSE(HasFailure());
+      ASSERT_NO_FATAL_FAILURE(check_blocked_files());
       ASSERT_NO_FATAL_FAILURE(check_tables(where));
       if (step % 60 == 59) {
         ASSERT_NO_FATAL_FAILURE(reopen_and_compare(where));
@@ -690,15 +911,23 @@ class StoreModelTest : public StoreTest, public ::testing::WithParamInterface<Ca
   std::mt19937 rng_;
   std::vector<ModelSection> sections_;
   int counter_ = 0;
+  // Damage: files damaged since the last opening, with the bytes a copy
+  // must hold, and the frames and nodes they belong to; files whose copy
+  // names were all taken (never to be written again), and what they block.
+  std::map<std::string, Bytes> copied_, blocked_files_;
+  std::set<Key> damaged_frames_, damaged_nodes_, blocked_frames_;
+  std::map<Key, int> blocked_nodes_;
 };
 
 TEST_P(StoreModelTest, RandomOperationsMatchTheModelInMemoryAndOnDisk) { run(); }
 
 const Case kCases[] = {
-    {"Seed1", 1u, 300, 4},
-    {"Seed2024", 2024u, 300, 4},
-    {"Seed77", 77u, 300, 4},
-    {"Seed90210Crowded", 90210u, 300, 30},
+    {"Seed1", 1u, 300, 4, 2},
+    {"Seed2024", 2024u, 300, 4, 2},
+    {"Seed77", 77u, 300, 4, 2},
+    {"Seed90210Crowded", 90210u, 300, 30, 2},
+    {"Seed4242Damaged", 4242u, 300, 4, 14},
+    {"Seed31337Damaged", 31337u, 300, 4, 14},
 };
 
 INSTANTIATE_TEST_SUITE_P(Seeds, StoreModelTest, ::testing::ValuesIn(kCases),

@@ -1,4 +1,6 @@
 // The workspace store against real files in a temporary directory.
+#include <fcntl.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,6 +46,17 @@ TEST(StorePaths, WorkspaceDirectoryFromDocumentPath) {
   EXPECT_EQ(set_workspace(nullptr), -1);
   EXPECT_EQ(set_workspace((base + "/plain").c_str()), -1);  // no "." at all
   std::filesystem::remove_all(base);
+}
+
+// Zero is a real descriptor (here it is standard input): a store fresh from
+// its reset must not take it for one of its own files.
+TEST(StoreStart, UnloadingAResetStoreClosesNoDescriptor) {
+  if (fcntl(0, F_GETFD) == -1) {
+    ASSERT_EQ(open("/dev/null", O_RDONLY), 0);
+  }
+  store_reset();
+  unload_workspace();
+  EXPECT_NE(fcntl(0, F_GETFD), -1) << "descriptor 0 was closed";
 }
 
 class StorePathTest : public StoreTest {};

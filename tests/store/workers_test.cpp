@@ -2,19 +2,26 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
-#include "core/settings.h"
+#include "board/board.h"
 #include "board/workers.h"
+#include "core/settings.h"
+#include "platform/clock.h"
 #include "store_fixture.h"
 
 namespace {
+
+constexpr double kThreadWaitMs = 20000;
 
 class WorkersTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
     workers_reset();
+    board_reset();
   }
   void TearDown() override {
     close_document_settings();
@@ -64,7 +71,8 @@ TEST_F(WorkersTest, NoticeCountdownStopsAtZero) {
 TEST_F(WorkersTest, BeforeADocumentIsOpenTheTickerChecksEveryTenSecondsAndSavesNothing) {
   // Views marked moved, but no workspace loaded and no progress.
   g_node_views.draw_count = 1;
-  g_node_views.views[0] = {true, true, 50, 50};
+  g_node_views.views[0].built = true;
+  g_node_views.views[0].moved = true;
   for (int second = 1; second <= 30; second++) {
     EXPECT_EQ(second_tick(), 0);
     EXPECT_EQ(g_workers.seconds_counter, second % 10);
@@ -205,6 +213,59 @@ TEST_F(WorkersTest, OpenerRefusesADocumentHeldByAnotherCopy) {
   EXPECT_EQ(g_workers.open_result, kOpenRefused);
   EXPECT_FALSE(std::filesystem::exists(ws() + "0/frame/root.frame"));
   EXPECT_EQ(g_workers.autosave_interval, kAutosaveIntervalAtStart);
+}
+
+// [SECTION] Workers on their own threads
+// The same steps with the worker on a thread of its own and the main
+// thread doing what the frame loop does meanwhile.
+
+TEST_F(WorkersTest, DragsWhileTheTickerSavesEndWithTheLastPositionOnDisk) {
+  make_frames(2);
+  open_frame_one();
+  g_workers.autosave_interval = kAutosaveIntervalOpen;
+  NodeViewMark& view = g_node_views.views[1];
+  std::atomic<bool> dragging{true};
+  std::thread ticker([&] {
+    while (dragging) second_tick();
+  });
+  const int kMoves = 300;
+  for (int i = 1; i <= kMoves; i++) {
+    view.x = static_cast<float>(i);
+    view.y = static_cast<float>(2 * i);
+    view.moved = true;
+    if (i % 16 == 0) std::this_thread::yield();
+  }
+  dragging = false;
+  ticker.join();
+  second_tick();
+  std::vector<uint8_t> disk = read_bytes(node_file(NodeAddress{0, 0, 1, 1}));
+  EXPECT_EQ(rec_i32(disk.data(), kNodeXOffset), kMoves);
+  EXPECT_EQ(rec_i32(disk.data(), kNodeYOffset), 2 * kMoves);
+  EXPECT_FALSE(view.moved);
+}
+
+TEST_F(WorkersTest, OpenerThreadIsWatchedTheWayTheStartPageDoes) {
+  open_document_async();
+  double deadline = clock_ms() + kThreadWaitMs;
+  while (!g_workers.document_ready && clock_ms() < deadline) {
+    std::lock_guard<std::recursive_mutex> hold(ProgressLock);
+    EXPECT_LE(g_app.load_progress, 100.0f);
+    EXPECT_LT(strnlen(g_store.progress_item, kProgressItemCapacity), size_t{kProgressItemCapacity});
+  }
+  ASSERT_EQ(g_workers.document_ready, 1);
+  EXPECT_EQ(g_workers.open_result, kStoreFresh);
+  EXPECT_EQ(g_app.load_progress, 100.0f);
+}
+
+TEST_F(WorkersTest, FrameLoaderThreadHandsTheBuildToTheFrameLoop) {
+  make_frames(12);
+  load_frame_async(1);
+  double deadline = clock_ms() + kThreadWaitMs;
+  while (g_workers.focus_request == kFocusNoRequest && clock_ms() < deadline) build_nodes_step();
+  EXPECT_EQ(g_workers.focus_request, kFocusElementNode + 11);
+  EXPECT_EQ(g_app.load_progress, 100.0f);
+  EXPECT_EQ(g_node_views.draw_count, 12);
+  EXPECT_EQ(g_store.selected_frame[0], 1);
 }
 
 }  // namespace

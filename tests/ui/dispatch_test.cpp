@@ -28,17 +28,18 @@ TEST_F(UiTest, HitTestOrderAndStrictEdges) {
   EXPECT_EQ(hit_test(1250, 550), kPanelAsk) << "the first panel in stack order wins";
 }
 
-TEST_F(UiTest, PanelsThatDrawNothingLetTheMousePassToTheBoard) {
-  // As the program starts: only the about box is drawn. The left panel sits
-  // in the stack (its document flag) over what shows as board.
-  g_ui.drawn_panels = 1u << kPanelAbout;
+TEST_F(UiTest, PanelsWithoutAnOwnerLetTheMousePassToTheBoard) {
+  // As the program starts: only the about box has an owner. The left panel
+  // sits in the stack (its document flag) over what shows as board.
+  panel_table_clear();
+  ui_register_panels();
   set_panel_rect(kPanelLeft, 0, 0, 440, kH);
   append_panel(kPanelLeft);
   set_panel_rect(kPanelAbout, 100, 300, 400, 500);
   append_panel(kPanelAbout);
   EXPECT_EQ(hit_test(200, 600), kHitBoard);
   EXPECT_EQ(hit_test(200, 400), kPanelAbout);
-  g_ui.drawn_panels |= 1u << kPanelLeft;  // its owner lands
+  register_panel(kPanelLeft, PanelEntry{});  // its owner lands
   EXPECT_EQ(hit_test(200, 600), kPanelLeft);
 }
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/board.h"
 #include "platform/window.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -29,7 +30,7 @@ TEST_F(UiTest, ConstructionRaisesLimitsAndPublishesTheBoard) {
 }
 
 TEST_F(UiTest, DestroyStoresFrameIndexAndVersion) {
-  mb()->current_frame = 7;
+  board_set_start_frame(7);
   mainboard_destroy();
   EXPECT_EQ(get_u32(g_settings.doc + kDocFrameIndexOffset), 7u);
   EXPECT_EQ(get_u32(g_settings.doc + kDocMajorOffset), uint32_t(kVersionMajor));
@@ -61,13 +62,13 @@ TEST_F(UiTest, RelayoutFollowsTheWindowWidth) {
 TEST_F(UiTest, RelayoutRebuildsThemedPicturesOnlyWhenTheThemeChanged) {
   // The menu's item pictures (and with them its flags) are themed: a
   // relayout with the same theme leaves them, a new theme remakes them.
-  mb()->menu.enabled[102] = false;
+  mb()->menu.enabled[kCmdAbout] = false;
   mainboard_relayout();
-  EXPECT_FALSE(mb()->menu.enabled[102]);
+  EXPECT_FALSE(mb()->menu.enabled[kCmdAbout]);
   g_settings.doc[kDocThemeOffset] = kThemeBlack;
   mainboard_relayout();
   EXPECT_EQ(mb()->last_theme, kThemeBlack);
-  EXPECT_TRUE(mb()->menu.enabled[102]);
+  EXPECT_TRUE(mb()->menu.enabled[kCmdAbout]);
 }
 
 TEST_F(UiTest, TopBarButtonLeftEdgeIsOutside) {
@@ -193,7 +194,7 @@ TEST_F(UiTest, FrameShowsTopBarAndStripBand) {
 
 TEST_F(UiTest, LockScreenDrawsNothingButTheLockScreen) {
   append_panel(kPanelSearch);
-  run_command(7);
+  run_command(kCmdLock);
   EXPECT_EQ(mb()->locked, 1);
   draw_frame();
   EXPECT_EQ(canvas_pixel(600, 40), rgb(kBackdropColour)) << "no top bar while locked";
@@ -237,18 +238,18 @@ TEST_F(UiTest, NodeButtonsDoNothingWithoutASelectedNode) {
   const Button& link = mb()->strip.buttons[kStripLink];
   click(link.x + 5, link.y + 5);
   EXPECT_EQ(g_ui.last_command, -1);
-  mb()->selected_node = 3;
+  g_board.selected = 3;
   click(link.x + 5, link.y + 5);
-  EXPECT_EQ(g_ui.last_command, 50);
+  EXPECT_EQ(g_ui.last_command, kCmdLink);
 }
 
 // Run with --gtest_also_run_disabled_tests to look at a frame.
 TEST_F(UiTest, DISABLED_WriteSampleFrame) {
   snprintf(mb()->title, sizeof mb()->title, "%s", "案情分析");
-  mb()->selected_node = 0;
-  ASSERT_EQ(open_context_menu(kHitBoard, 900, 300, -1), 3);
+  g_board.selected = 0;
+  ASSERT_EQ(open_context_menu(kHitBoard, 900, 300, kMenuOpen), 3);
   mb()->mouse_x = mb()->menu.left + 40;
-  mb()->mouse_y = mb()->menu.item_y[8] + 5;
+  mb()->mouse_y = mb()->menu.item_y[kCmdSetPassword] + 5;
   hover_step();
   clearimage(g_app.canvas);
   draw_frame();

@@ -1,5 +1,6 @@
 #include "tests/ui/ui_fixture.h"
 
+#include "board/board.h"
 #include "ui/dialogs.h"
 
 #include <cstring>
@@ -11,9 +12,17 @@ double fake_clock() { return g_fake_now_ms; }
 bool always_foreground() { return true; }
 }  // namespace
 
+void register_every_panel() {
+  panel_table_clear();
+  ui_register_panels();
+  for (int id = kPanelAbout; id <= kPanelIdMax; ++id)
+    if (!panel_built(id)) register_panel(id, PanelEntry{});
+}
+
 void UiTest::SetUp() {
   app_state_reset();
   settings_reset();
+  board_reset();
   g_settings.doc[kDocThemeOffset] = kThemeWhite;
   g_app.window_width = kW;
   g_app.window_height = kH;
@@ -21,8 +30,9 @@ void UiTest::SetUp() {
   openwindow(kW, kH, kWindowFlagsProgram);
   input_clear();
   mainboard_create();
-  // Routing is tested as the finished program has it: every panel drawn.
-  g_ui.drawn_panels = ~0u;
+  // Routing is tested as the finished program has it: every panel has an
+  // owner that takes the mouse.
+  register_every_panel();
   g_fake_now_ms = 100000;
   g_ui.now_ms = fake_clock;
   g_ui.foreground = always_foreground;

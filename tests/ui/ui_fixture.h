@@ -12,6 +12,11 @@
 
 extern double g_fake_now_ms;
 
+// Enters the program's own panels in the panel table, and for every panel
+// whose owner is not built yet an entry that takes the mouse and does
+// nothing else.
+void register_every_panel();
+
 class UiTest : public ::testing::Test {
  protected:
   static constexpr int kW = 1800, kH = 950;
@@ -27,7 +32,7 @@ class UiTest : public ::testing::Test {
     release(x, y);
   }
   void type(int c);
-  // Frame loop steps 6 and 8, in the spine's order.
+  // The hover, keyboard and mouse steps, in the frame loop's order.
   void frame() {
     hover_step();
     keyboard_step();

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/settings.h"
+#include "platform/clock.h"
 #include "update/update.h"
 
 FakeService::FakeService(Handler handler) : handler_(std::move(handler)) {
@@ -151,3 +152,24 @@ void ProgramDir::expect_config_version(uint32_t major, uint32_t minor, uint32_t 
   EXPECT_EQ(get_u32(rec + 1810), build);
   EXPECT_STREQ(reinterpret_cast<char*>(rec + kOptUserNameOffset), user_name);
 }
+
+namespace {
+
+std::atomic<double> g_test_clock_ms{0};
+
+double test_clock_ms() { return g_test_clock_ms.load(); }
+
+void test_clock_sleep(int ms) {
+  sleep_ms(1);
+  if (ms > 0) g_test_clock_ms.fetch_add(ms);
+}
+
+}  // namespace
+
+void use_test_clock() {
+  g_test_clock_ms = 0;
+  g_update.now_ms = test_clock_ms;
+  g_update.sleep_ms = test_clock_sleep;
+}
+
+double test_clock_now() { return g_test_clock_ms.load(); }

@@ -62,6 +62,13 @@ class ProgramDir : public ::testing::Test {
   std::string dir_;
 };
 
+// The updater's clock for tests: it starts at 0 and moves only when a worker
+// pauses, by the time the pause asks for, after a real millisecond (so a
+// waiting thread never spins). A pause of a second takes a few dozen real
+// milliseconds, and the time a test reads is the time the workers waited.
+void use_test_clock();
+double test_clock_now();
+
 Bytes read_file(const std::string& path);
 void write_file(const std::string& path, const Bytes& data);
 std::string status_text();

@@ -59,6 +59,8 @@ struct PackageFake {
   uint16_t code = 0;
   std::string path;
   std::string status_when_asked;
+  // Connections answered to the end; what the answer wrote is read after it.
+  std::atomic<int> answered{0};
   FakeService service{[this](int fd) { handle(fd); }};
 
   void handle(int fd) {
@@ -75,6 +77,7 @@ struct PackageFake {
     }
     respond(fd);
     shutdown(fd, SHUT_RDWR);
+    answered.fetch_add(1);
   }
 };
 
@@ -113,6 +116,7 @@ class Worker : public ProgramDir {
     strcpy(g_update.endpoints.package_host, "127.0.0.1");
     g_update.endpoints.version_port = version_port;
     g_update.endpoints.package_port = package_port;
+    use_test_clock();
   }
 
   void run_until_over() {
@@ -193,12 +197,13 @@ TEST_F(Worker, UnreachableVersionServiceKeepsConnectingOncePerSecond) {
     strcpy(g_update.endpoints.version_host, host);
     ASSERT_EQ(start_update_worker(), 0);
     ASSERT_TRUE(eventually([] { return g_update.connect_attempts.load() >= 3; }, kWaitMs));
+    // Three tries take two pauses of a second each.
+    EXPECT_GE(test_clock_now(), 2.0 * kConnectRetryMs) << host;
     EXPECT_EQ(status_text(), "正在连接更新服务器……") << host;
     EXPECT_EQ(g_update.state.load(), kStateChecking);
     EXPECT_EQ(g_update.work_over.load(), 0);
     EXPECT_TRUE(update_stop(kStopWaitMs));
   }
-  // Three tries take two pauses of a second each.
 }
 
 // [Installation]
@@ -224,6 +229,7 @@ TEST_F(Worker, InstallsAPackageSentAsHundredBlocksOverTheExecutable) {
   VersionFake version(offer(3, 3, 301));
   prepare(version.service.port(), package.service.port());
   run_until_over();
+  ASSERT_TRUE(eventually([&] { return package.answered.load() == 1; }, kWaitMs));
 
   EXPECT_EQ(package.code, 8208);
   EXPECT_EQ(package.path, "corvale/3/3.301.BIN");

@@ -12,9 +12,14 @@ tools/check-layers.sh
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVIX_SANITIZE=ON
 cmake --build build/asan -j"$jobs"
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build/asan && ctest --output-on-failure -j"$jobs" --timeout 600)
+# Unit tests with leak detection: what a test or the program allocates is freed.
+(cd build/asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  ctest --output-on-failure -j"$jobs" --timeout 600 -LE e2e)
+# The end-to-end runs start the real program, whose X, font and sound
+# libraries keep allocations of their own until the process ends.
+(cd build/asan && ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+  ctest --output-on-failure -j"$jobs" --timeout 600 -L e2e)
 
 if command -v clang++ >/dev/null; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVIX_FUZZ=ON

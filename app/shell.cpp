@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assist/panels.h"
+#include "assist/prompt.h"
+#include "assist/settings_box.h"
 #include "board/workers.h"
 #include "core/settings.h"
 #include "core/state.h"
@@ -18,6 +21,8 @@
 #include "platform/window.h"
 #include "store/store.h"
 #include "text/text.h"
+#include "ui/dialogs.h"
+#include "ui/leftpanel.h"
 #include "ui/startpage.h"
 #include "ui/ui.h"
 
@@ -188,6 +193,8 @@ int frame_step() {
     if (g_app.active_overlay != kOverlayWindowDrag) keyboard_step();
     if (g_app.load_progress >= 100.0f) mouse_step();
   }
+  // Sends, and follows a streaming answer even while no panel is drawn.
+  assist_frame_step();
   if (g_app.active_overlay != kOverlayWindowDrag) {
     clearimage(g_app.canvas);
     if (draw_frame()) {  // the close button was released
@@ -217,6 +224,16 @@ void shell_shutdown(int run_state) {
   }
 }
 
+// The creation page's style buttons set the assistants' style choices,
+// which live above the main window.
+static void connect_style_buttons() {
+  g_left_host.style_option_on = [](int group, int option) {
+    return g_style.option[group][option] == kOptionOn;
+  };
+  g_left_host.style_clear_group = style_clear_group;
+  g_left_host.style_toggle_option = style_toggle_option;
+}
+
 int run_program(int /*argc*/, char** /*argv*/) {
   // Every process-wide record gets its start values here, before any
   // worker starts and whatever object files the program happens to link.
@@ -226,6 +243,11 @@ int run_program(int /*argc*/, char** /*argv*/) {
   workers_reset();
   // The owners of the floating panels enter them in the panel table.
   ui_register_panels();
+  assist_reset();
+  assist_register_panels();
+  // The AI settings box reads and writes chat.cfg through the assistant side.
+  assist_connect_settings_box();
+  connect_style_buttons();
   char cwd[kPathCapacity];
   if (!getcwd(cwd, sizeof cwd)) snprintf(cwd, sizeof cwd, ".");
   // The temp folder, and the workspace folder beside the program.
@@ -248,6 +270,8 @@ int run_program(int /*argc*/, char** /*argv*/) {
   open_main_window();
   mainboard_create();
   set_canvas_colours(true);
+  // What opening the document found (damage, unsaved settings), told once.
+  box_show_posted_notice();
   start_second_ticker();
   main_loop();
   int rs = g_app.run_state;

@@ -65,10 +65,7 @@ void new_note(const CommandTarget&, int paste) {
 
 void delete_node(const CommandTarget& t, int) { node_delete(t.node); }
 
-void lock(const CommandTarget&, int) {
-  main_board()->locked = 1;
-  box_open(kBoxLock, 0, kBoxNoAnchor, kBoxNoAnchor);
-}
+void lock(const CommandTarget&, int) { lock_document(); }
 
 void open_box(const CommandTarget&, int type) {
   box_open(static_cast<BoxType>(type), 0, kBoxNoAnchor, kBoxNoAnchor);
@@ -241,7 +238,8 @@ constexpr Command kCommands[kCommandCount] = {
     {kCmdDeleteResource, "删除(X)", 0, 0, kPicNone, silent, nullptr, 0},
     {kCmdChangeValue, "改值(M)...", 0, 0, kPicNone, silent, nullptr, 0},
     {kCmdChangeStackedValue, "改叠加值(K)...", 0, 0, kPicNone, silent, nullptr, 0},
-    {kCmdAutoStatus, "自动状态预留", 0, 0, kPicNone, silent, nullptr, 0},
+    {kCmdChatSettings, "AI 服务设置...", 0, 0, kPicNone, chat_box_available, open_box,
+     kBoxChatSettings},
     {kCmdBoardReview, "白板评估", 0, 0, kPicNone, silent, nullptr, 0},
     {kCmdArrangeCompact, "紧凑(Q)", 'q', kKeyCtrl1, kPicNone, acts, arrange, kArrangeCompact},
     {kCmdArrangeSpaced, "保持一定间隔(W)", 'w', kKeyCtrl2, kPicNone, acts, arrange, kArrangeSpaced},

@@ -106,7 +106,7 @@ enum CommandId {
   kCmdDeleteResource,      // "删除(X)"
   kCmdChangeValue,         // "改值(M)..."
   kCmdChangeStackedValue,  // "改叠加值(K)..."
-  kCmdAutoStatus,          // "自动状态预留"
+  kCmdChatSettings,        // the AI settings box (an id that had no action)
   kCmdBoardReview,         // "白板评估"
   kCmdArrangeCompact,      // every node as a title, in rows
   kCmdArrangeSpaced,       // in rows 20 pixels apart

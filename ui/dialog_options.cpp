@@ -1,7 +1,8 @@
 // [SECTION] OPTIONS PANEL
 // The options box: a 440-pixel-wide panel of the full window height with one
 // row per changeable option. A release on a row's switch flips the option
-// and writes the options record at once.
+// and writes the options record at once. A last row's button opens the AI
+// settings box.
 #include <cstring>
 
 #include "core/settings.h"
@@ -66,6 +67,21 @@ void draw_row(IMAGE* image, int r, uint32_t text_colour) {
   putimage_keyblend(image, sw.images[0], kSwitchX, y, kButtonKey, alpha);
 }
 
+// The AI settings row: a title, a line and a framed button in place of a switch.
+void draw_chat_row(IMAGE* image, uint32_t text_colour) {
+  int y = kOptionChatRowY;
+  pencolor(text_colour, image);
+  usefont(-kOptionTitleHeight, 0, kFontFaces[kFontInterface], image);
+  textat(kOptionTitleX, y + kOptionTitleDy, kOptionChatTitle, image);
+  usefont(-kOptionTextHeight, 0, kFontFaces[kFontInterface], image);
+  textat(kOptionTitleX, y + kOptionTextDy, kOptionChatText, image);
+  framebox(kOptionChatButtonX, y, kOptionChatButtonX + kOptionChatButtonWidth,
+           y + kOptionChatButtonHeight, image);
+  int tw = measurewidth(kOptionChatButton, image);
+  textat(kOptionChatButtonX + (kOptionChatButtonWidth - tw) / 2,
+         y + (kOptionChatButtonHeight - kOptionTextHeight) / 2, kOptionChatButton, image);
+}
+
 void redraw_image() {
   IMAGE* image = g_box.options_image;
   int theme = ui_theme();
@@ -74,6 +90,7 @@ void redraw_image() {
   backmode(kBackTransparent, image);
   for (int r = 0; r < kOptionRowCount; ++r)
     draw_row(image, r, theme_colour(kColourTitleText, theme));
+  if (chat_box_available()) draw_chat_row(image, theme_colour(kColourTitleText, theme));
   g_box.options_dirty = false;
 }
 
@@ -93,6 +110,12 @@ int options_switch_at(int x, int y) {
   return -1;
 }
 
+bool options_chat_button_at(int x, int y) {
+  return chat_box_available() && inside_strict(x, y, kOptionChatButtonX, kOptionChatRowY,
+                                               kOptionChatButtonX + kOptionChatButtonWidth,
+                                               kOptionChatRowY + kOptionChatButtonHeight);
+}
+
 void options_hover(int x, int y, bool released) {
   int row = row_at(x, y);
   if (row != g_box.options_hover_row) {
@@ -100,6 +123,10 @@ void options_hover(int x, int y, bool released) {
     g_box.options_dirty = true;
   }
   if (!released) return;
+  if (options_chat_button_at(x, y)) {
+    chat_box_open();  // takes the place of the panel
+    return;
+  }
   int r = options_switch_at(x, y);
   if (r >= 0) {
     int option = kOptionRowOption[r];

@@ -32,6 +32,7 @@ namespace {
 constexpr int kPressNone = 0, kPressOk = 1, kPressCancel = 2, kPressTitle = 3;
 constexpr int kBlinkPeriodMs = 500;
 constexpr int kDecimal = 10;
+constexpr int kEnterKey = 13;
 
 // Light field pictures (WORKDAY, WHITE) take dark text, dark ones light.
 constexpr uint32_t kFieldTextColours[kThemeCount] = {0xFFFCFCFC, 0xFF101010, 0xFFFCFCFC,
@@ -75,7 +76,7 @@ namespace {
 
 bool is_box_type(int type) {
   return (type >= kBoxOptions && type <= kBoxLock) || type == kBoxWindowSize ||
-         type == kBoxUserName;
+         type == kBoxUserName || type == kBoxChatSettings || type == kBoxNotice;
 }
 
 bool anchored(int type) {
@@ -86,6 +87,14 @@ bool password_box(int type) {
   return type == kBoxSetPassword || type == kBoxChangePassword || type == kBoxLock;
 }
 
+// Password boxes never use the clipboard; the AI settings box pastes into
+// every field but never copies the key out.
+bool clipboard_allowed(int code) {
+  if (password_box(g_box.type)) return false;
+  constexpr int kCtrlC = 3;
+  return !(g_box.type == kBoxChatSettings && g_box.active == kChatFieldKey && code == kCtrlC);
+}
+
 bool song_face(int type) { return password_box(type) || type == kBoxWindowSize; }
 
 int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -93,8 +102,9 @@ int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 // [SECTION] PICTURES
 
 constexpr ElementId kBoxPictures[kBoxTypeSlots] = {
-    kElementCount, kElNewboxBoard, kElNewboxCase, kElNewboxPwdSet, kElNewboxPwdReset,
-    kElNewboxLock, kElementCount,  kElementCount, kElNewboxResize, kElNewboxTitle,
+    kElementCount,     kElNewboxBoard, kElNewboxCase, kElNewboxPwdSet,
+    kElNewboxPwdReset, kElNewboxLock,  kElementCount, kElementCount,
+    kElNewboxResize,   kElNewboxTitle, kElementCount, kElementCount,  // drawn, not pictures
 };
 
 void load_box_pictures() {
@@ -124,6 +134,8 @@ int field_width(int type) {
       return 52;
     case kBoxUserName:
       return 182;
+    case kBoxChatSettings:
+      return kChatFieldWidth;
     default:
       return 220;
   }
@@ -142,6 +154,8 @@ int field_limit(int type) {
       return 5;
     case kBoxUserName:
       return 24;
+    case kBoxChatSettings:
+      return kFieldCapacity;
     default:
       return 0;
   }
@@ -154,7 +168,10 @@ int field_count_of(int type) {
       return 2;
     case kBoxChangePassword:
       return 3;
+    case kBoxChatSettings:
+      return kChatFieldCount;
     case kBoxOptions:
+    case kBoxNotice:
       return 0;
     default:
       return 1;
@@ -185,6 +202,9 @@ void place_parts(int width, int height) {
         break;
       case kBoxUserName:
         f.x = l + kNameFieldDx, f.y = t + kNameFieldDy;
+        break;
+      case kBoxChatSettings:
+        f.x = l + kChatFieldDx, f.y = t + kChatFieldDy[i];
         break;
       default:
         break;
@@ -313,6 +333,9 @@ bool ok_change_password() {
 bool ok_unlock() {
   if (!matches_stored_password(field_text(0))) {
     g_box.error = kMsgPasswordWrong;
+    // The next try starts from an empty field, not from the wrong one.
+    field_reset(&g_box.fields[0], g_box.fields[0].max_length);
+    focus_field(0);
     return false;
   }
   if (MainBoardObject* mb = main_board()) mb->locked = 0;
@@ -452,6 +475,15 @@ void box_geometry(BoxType type, int anchor_x, int anchor_y, int width, int heigh
         anchor_x = cx - kNameBoxWidth / 2, anchor_y = cy - kNameBoxHeight / 2;
       l = anchor_x, t = anchor_y, r = anchor_x + kNameBoxWidth, b = anchor_y + kNameBoxHeight;
       break;
+    case kBoxChatSettings:
+      l = cx - kChatBoxWidth / 2, t = cy - kChatBoxHeight / 2;
+      r = l + kChatBoxWidth, b = t + kChatBoxHeight;
+      break;
+    case kBoxNotice: {
+      int h = kNoticeTextDy + g_box.notice_lines * kNoticeLineHeight + kNoticeBottom;
+      l = cx - kNoticeWidth / 2, t = cy - h / 2, r = l + kNoticeWidth, b = t + h;
+      break;
+    }
     default:
       break;
   }
@@ -474,6 +506,7 @@ BoxType box_type() { return g_box.type; }
 
 void box_open(BoxType type, int value, int anchor_x, int anchor_y) {
   if (!is_box_type(type)) return;
+  if (type == kBoxChatSettings && !chat_box_available()) return;
   if (rename_box_is_open()) rename_box_close();
   DialogBox& b = g_box;
   if (b.type == kBoxNone) b.saved_text_input = g_window.text_input;
@@ -490,6 +523,7 @@ void box_open(BoxType type, int value, int anchor_x, int anchor_y) {
   b.error = kBoxNoError;
   b.field_count = field_count_of(type);
   for (TextField& f : b.fields) field_reset(&f, field_limit(type));
+  if (type == kBoxChatSettings) chat_box_fill();
   b.active = 0;
   load_box_pictures();
   set_geometry(window_w(), window_h());
@@ -512,6 +546,8 @@ void box_close() {
   g_box.pressed = kPressNone;
   g_box.error = kBoxNoError;
   window_text_input(g_box.saved_text_input);
+  // A notice that came while another box was open shows now.
+  if (main_board()) box_show_posted_notice();
 }
 
 bool box_is_open() { return g_box.type != kBoxNone; }
@@ -540,9 +576,13 @@ void box_key(int code) {
     if (code == kKeyEsc) box_close();
     return;
   }
+  if (b.type == kBoxNotice) {
+    if (code == kEnterKey || code == kKeyEsc) box_close();
+    return;
+  }
   TextField* f = active_field();
   if (!f) return;
-  switch (field_key(&b.edit, f, code, !password_box(b.type))) {
+  switch (field_key(&b.edit, f, code, clipboard_allowed(code))) {
     case kFieldKeyOk:
       box_ok();
       return;
@@ -637,10 +677,22 @@ void box_drag(int dx, int dy) {
 
 // [SECTION] OK
 
+void lock_document() {
+  MainBoardObject* mb = main_board();
+  if (!mb) return;
+  if (stored_password()[0] == 0) {
+    box_open(kBoxSetPassword, kSetPasswordThenLock, kBoxNoAnchor, kBoxNoAnchor);
+    return;
+  }
+  mb->locked = 1;
+  box_open(kBoxLock, 0, kBoxNoAnchor, kBoxNoAnchor);
+}
+
 void box_ok() {
   if (!box_is_open()) return;
   g_box.error = kBoxNoError;
   bool close = true;
+  bool lock_after = g_box.type == kBoxSetPassword && g_box.value == kSetPasswordThenLock;
   switch (g_box.type) {
     case kBoxNewFrame:
       close = ok_new_frame();
@@ -663,11 +715,17 @@ void box_ok() {
     case kBoxUserName:
       close = ok_user_name();
       break;
+    case kBoxChatSettings:
+      close = chat_box_ok();
+      break;
+    case kBoxNotice:
+      break;
     default:
       close = false;  // the options panel has no OK
       break;
   }
   if (close) box_close();
+  if (close && lock_after) lock_document();
 }
 
 // [SECTION] DRAWING
@@ -680,10 +738,16 @@ void box_draw() {
     return;
   }
   const DialogBox& b = g_box;
-  draw_picture(&b.pictures[b.type], b.left, b.top);
-  draw_fields();
-  draw_message();
-  if (b.type == kBoxWindowSize) draw_size_hint();
+  if (b.type == kBoxChatSettings) {
+    chat_box_draw();
+  } else if (b.type == kBoxNotice) {
+    notice_box_draw();
+  } else {
+    draw_picture(&b.pictures[b.type], b.left, b.top);
+    draw_fields();
+    draw_message();
+    if (b.type == kBoxWindowSize) draw_size_hint();
+  }
   if (!b.has_ok) return;
   draw_state_button(&b.ok_button, b.ok);
   draw_state_button(&b.cancel_button, b.cancel);

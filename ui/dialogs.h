@@ -11,6 +11,8 @@
 //   [SECTION] CONSTANTS
 //   [SECTION] RECORDS
 //   [SECTION] DIALOG BOX        (ui/dialogs.cpp, ui/dialog_options.cpp)
+//   [SECTION] AI SETTINGS BOX   (ui/dialog_chat.cpp)
+//   [SECTION] NOTICE BOX        (ui/dialog_chat.cpp)
 //   [SECTION] RENAME BOX        (ui/dialog_rename.cpp)
 //   [SECTION] ABOUT BOX         (ui/dialog_about.cpp)
 #pragma once
@@ -34,8 +36,10 @@ enum BoxType {
   kBoxLock = 5,
   kBoxWindowSize = 8,
   kBoxUserName = 9,
+  kBoxChatSettings = 10,  // the chat service's address, model and key
+  kBoxNotice = 11,        // lines the user is told once, with an OK button
 };
-constexpr int kBoxTypeSlots = 10;  // tables indexed by type
+constexpr int kBoxTypeSlots = 12;  // tables indexed by type
 
 constexpr int kBoxFieldCount = 3;
 constexpr int kBoxNoAnchor = -1;
@@ -103,6 +107,48 @@ constexpr int kSwitchX = 310, kSwitchWidth = 44, kSwitchHeight = 20;
 constexpr int kSwitchHoverAlpha = 255, kSwitchIdleAlpha = 64;
 constexpr int kOptionRowHoverTop = -10, kOptionRowHoverBottom = 77;  // around row y
 
+// Options panel row that opens the AI settings box (below the switch rows).
+constexpr int kOptionChatRowY = 582;
+constexpr int kOptionChatButtonX = 310, kOptionChatButtonWidth = 80, kOptionChatButtonHeight = 26;
+constexpr const char* kOptionChatTitle = "AI 服务设置";
+constexpr const char* kOptionChatText = "对话服务的地址、模型和密钥。";
+constexpr const char* kOptionChatButton = "设置...";
+
+// AI settings box: three labelled fields, centred.
+enum ChatSettingField { kChatFieldUrl, kChatFieldModel, kChatFieldKey, kChatFieldCount };
+static_assert(kChatFieldCount <= kBoxFieldCount);
+constexpr int kChatBoxWidth = 560, kChatBoxHeight = 262;
+constexpr int kChatTitleDx = 16, kChatTitleDy = 9, kChatTitleHeight = 18;
+constexpr int kChatLabelDx = 20, kChatFieldDx = 100, kChatFieldWidth = 434;
+constexpr int kChatFieldDy[kChatFieldCount] = {58, 98, 138};
+constexpr int kChatFieldPad = 5;  // field background around the text
+constexpr int kChatLabelHeight = 15;
+constexpr int kChatHintDy = 176, kChatHintHeight = 13;
+constexpr const char* kChatBoxTitle = "AI 服务设置";
+constexpr const char* kChatLabels[kChatFieldCount] = {"服务地址", "模型", "密钥"};
+constexpr const char* kChatHint = "地址以 http:// 或 https:// 开头；留空的项使用默认值。";
+// What saving can answer (ChatSettingsAccess::write).
+enum ChatSaveResult {
+  kChatSaved = 0,
+  kChatNotWritten = -1,
+  kChatBadUrl = -2,
+  kChatBadModel = -3,
+  kChatBadKey = -4,
+};
+constexpr int kChatSaveResultCount = 5;
+// By -result.
+constexpr const char* kChatSaveMessages[kChatSaveResultCount] = {
+    "", "无法写入设置文件", "地址不正确：须以 http:// 或 https:// 开头，不含空格", "模型名称不正确",
+    "密钥不正确：不能含空格或中文"};
+
+// Notice box: one line per '\n' of its text, centred.
+constexpr int kNoticeCapacity = 1024;
+constexpr int kNoticeWidth = 600;
+constexpr int kNoticeTextDx = 20, kNoticeTextDy = 48, kNoticeLineHeight = 22;
+constexpr int kNoticeTextHeight = 15;
+constexpr int kNoticeBottom = 64;  // below the last line: the OK button's band
+constexpr const char* kNoticeTitle = "提示";
+
 // Rename box.
 constexpr int kRenameWidth = 267, kRenameHeight = 131;
 constexpr int kRenameTitleDx = 6, kRenameTitleDy = 3, kRenameTitleHeight = 13;
@@ -167,6 +213,14 @@ struct DialogBox {
 
   bool saved_text_input;  // input method state before the box opened
 
+  // AI settings box: the values as loaded, so a field left alone keeps
+  // what the file holds (even a value longer than a field).
+  char chat_loaded[kChatFieldCount][kFieldCapacity];
+  // Notice box: its text, and the text waiting for the main window.
+  char notice[kNoticeCapacity];
+  char notice_posted[kNoticeCapacity];
+  int notice_lines;
+
   // Caret phase: 1 shows the caret. Replaceable for tests.
   int (*blink)();
 };
@@ -205,6 +259,13 @@ extern AboutBox g_about;
 // boxes (kBoxNoAnchor: centred on the window), `value` is the frame the
 // new-document box follows or the kind of node the new-note box makes.
 void box_open(BoxType type, int value, int anchor_x, int anchor_y);
+// The set-password box opened with this value locks the document once the
+// password is set.
+constexpr int kSetPasswordThenLock = 1;
+// Locks the document (locked flag and lock box). A document without a lock
+// password gets the set-password box first: a lock that any empty Enter
+// opens would protect nothing.
+void lock_document();
 bool box_is_open();
 void box_key(int code);
 // A press (true) or release at (x, y) while a box is open.
@@ -235,6 +296,41 @@ void options_hover(int x, int y, bool released);
 void options_draw();
 // Option row whose switch contains (x, y) strictly; -1 none.
 int options_switch_at(int x, int y);
+
+// [SECTION] AI SETTINGS BOX
+// The box reads and writes the settings through functions the program
+// installs at start-up (the chat settings file belongs to a layer above).
+
+struct ChatSettingsAccess {
+  // The current values into the three fields' buffers (kFieldCapacity
+  // bytes each, cut without splitting a character). False: unavailable.
+  bool (*read)(char values[kChatFieldCount][kFieldCapacity]);
+  // Saves the values whose `changed` is set, keeping the others as they
+  // are. A ChatSaveResult.
+  int (*write)(const char* const values[kChatFieldCount], const bool changed[kChatFieldCount]);
+};
+
+void set_chat_settings_access(const ChatSettingsAccess& access);
+// Opens the box with the current values (nothing when no access is installed).
+void chat_box_open();
+// Parts of the one box object for this type (ui/dialogs.cpp routes to them).
+bool chat_box_available();
+void chat_box_fill();  // fields and chat_loaded from the current values
+bool chat_box_ok();
+void chat_box_draw();
+// The options panel's row button.
+bool options_chat_button_at(int x, int y);
+
+// [SECTION] NOTICE BOX
+
+// Adds text (lines separated by '\n') to what the main window shows once
+// when it opens; posting the same text twice shows it once.
+void box_post_notice(const char* text);
+// Opens the notice box with what was posted, then forgets it; while
+// another box is open the notice waits and shows when that box closes.
+// Returns whether the notice box opened.
+bool box_show_posted_notice();
+void notice_box_draw();
 
 // [SECTION] RENAME BOX
 

@@ -168,6 +168,35 @@ bool is_valid_utf8(const char* s, int len) {
   return true;
 }
 
+namespace {
+
+bool gbk_trail(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
+
+// A component that is not UTF-8: an old name written in GBK is shown as it
+// is; any byte that is not part of a GBK character is shown as the
+// replacement, so raw bytes never reach the screen. Returns the bytes
+// written; never ends on half a character.
+int copy_gbk_or_replace(const char* s, int n, char* out, int room) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+  int len = 0, i = 0;
+  while (i < n) {
+    bool pair = gbk_lead(p[i]) && i + 1 < n && gbk_trail(p[i + 1]);
+    int step = pair ? 2 : 1;
+    if (len + step > room - 1) break;
+    if (pair) {
+      out[len++] = s[i];
+      out[len++] = s[i + 1];
+    } else {
+      out[len++] = p[i] < 0x80 ? s[i] : kGbkReplacement;
+    }
+    i += step;
+  }
+  out[len] = 0;
+  return len;
+}
+
+}  // namespace
+
 void disk_name_to_gbk(const char* disk, char* out, int capacity) {
   if (capacity <= 0) return;
   int len = 0;
@@ -184,10 +213,7 @@ void disk_name_to_gbk(const char* disk, char* out, int capacity) {
         len += static_cast<int>(
             utf8_to_gbk(p, static_cast<size_t>(n), out + len, static_cast<size_t>(room)));
       } else {
-        int k = std::min(n, room - 1);
-        memcpy(out + len, p, static_cast<size_t>(k));
-        len += k;
-        out[len] = 0;
+        len += copy_gbk_or_replace(p, n, out + len, room);
       }
     }
     if (*end == '/') {

@@ -20,6 +20,8 @@
 #include "gfx/theme.h"
 #include "platform/window.h"
 #include "ui/dialogs.h"
+#include "ui/filedialog.h"
+#include "ui/leftpanel.h"
 #include "ui/ui.h"
 
 namespace {
@@ -319,6 +321,15 @@ void draw_overlay() {
     rename_box_draw();
 }
 
+// The board is the first thing drawn on the cleared canvas, in window
+// coordinates; what it drew above its region (cards panned or zoomed past
+// the top edge) is cleared again, so nothing of it shows in the band of the
+// top bar.
+void clip_board_drawing(int w) {
+  fillcolor(g_app.canvas->back_colour);
+  fillbox(0, 0, w, kBoardTop);
+}
+
 // The focused panel's text area gets a frame.
 void draw_focus_frame() {
   const PanelEntry& e = panel_entry(g_ui.focus);
@@ -447,17 +458,16 @@ void document_display_name(const char* path, char* out, int capacity) {
   const char* base = strrchr(path, '/');
   base = base ? base + 1 : path;
   const char* dot = strrchr(base, '.');
-  int n = dot ? static_cast<int>(dot - base) : static_cast<int>(strlen(base));
-  if (n > capacity - 1) n = capacity - 1;
-  // Never end on half a double-byte character.
-  int cut = 0;
-  while (cut < n) {
-    int len = static_cast<unsigned char>(base[cut]) >= 0x81 ? 2 : 1;
-    if (cut + len > n) break;
-    cut += len;
+  size_t n = dot ? static_cast<size_t>(dot - base) : strlen(base);
+  // The path holds the name as it is on disk (UTF-8); the top bar draws GBK.
+  char stem[kTitleCapacity * 2];
+  if (n > sizeof stem - 1) {
+    n = sizeof stem - 1;
+    while (n > 0 && (static_cast<unsigned char>(base[n]) & 0xC0) == 0x80) n--;
   }
-  memcpy(out, base, cut);
-  out[cut] = 0;
+  memcpy(stem, base, n);
+  stem[n] = 0;
+  disk_name_to_gbk(stem, out, capacity);
 }
 
 void mainboard_create() {
@@ -482,6 +492,9 @@ void mainboard_create() {
   // With last theme -1 the first relayout builds every picture, the menu's
   // item pictures included.
   relayout(window_w(), window_h());
+  // A document with a lock password asks for it before its board is drawn,
+  // however it was opened and however the last session ended.
+  if (has_lock_password()) lock_document();
 }
 
 void mainboard_destroy() {
@@ -494,6 +507,7 @@ void mainboard_destroy() {
   write_document_settings();
   board_save_current_frame();
   release_pictures(mb);
+  leftpanel_release();  // built again for the next main board
   delete mb;
   g_app.main_board = nullptr;
   g_board_host.focus_view = nullptr;
@@ -525,6 +539,9 @@ void mainboard_reset_geometry() {
   MainBoardObject* mb = main_board();
   if (!mb) return;
   layout_geometry(mb, window_w(), window_h());
+  // Every size of a grip drag is drawn on a canvas of that size; a smaller
+  // one copied onto the grown window would leave its edges black.
+  if (g_app.canvas) resize(g_app.canvas, window_w(), window_h() + 1);
   mb->top_bar.background =
       remake_filled(mb->top_bar.background, window_w(), kTopBarHeight, colour(kColourTopBar));
 }
@@ -705,6 +722,7 @@ bool draw_frame() {
     return false;
   }
   board_draw(g_ui.ctrl_held, g_ui.focus >= kHitNodeBase ? g_ui.focus - kHitNodeBase : kNoView);
+  clip_board_drawing(w);
   draw_top_bar(mb, w);
   // The strip's band covers its backdrop completely; draw it only without the strip.
   if (mb->strip.shown)

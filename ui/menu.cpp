@@ -227,6 +227,7 @@ int build_contents(MenuItem* items, int region, int x, int y, MenuMode mode) {
   switch (region) {
     case kRegionProgramMenu:
       b.add(kCmdCheckUpdate);
+      b.add(kCmdChatSettings);
       b.add(kCmdAbout);
       break;
     case kHitTopBar:

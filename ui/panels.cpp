@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "ui/dialogs.h"
+#include "ui/leftpanel.h"
 #include "ui/ui.h"
 
 UiState g_ui;
@@ -62,6 +63,7 @@ void ui_register_panels() {
   about.release = about_box_release;
   about.drag = about_box_drag;
   register_panel(kPanelAbout, about);
+  leftpanel_register();
 }
 
 void panel_table_clear() {

@@ -103,7 +103,7 @@ extern PanelTable g_panels;
 
 // Enters an owner's entry for a panel id (a later call replaces it).
 void register_panel(int id, const PanelEntry& entry);
-// Registers the panels of this folder: the about box.
+// Registers the panels of this folder: the about box and the left panel.
 void ui_register_panels();
 // Drops every entry (tests start from an empty table).
 void panel_table_clear();

@@ -31,6 +31,7 @@
 #include "platform/gbk.h"
 #include "platform/window.h"
 #include "store/store.h"
+#include "ui/dialogs.h"
 
 extern char** environ;
 
@@ -89,6 +90,7 @@ constexpr int kQuickTop = 423, kQuickPitch = 30;
 constexpr int kWheelRowsPerNotch = 1;
 constexpr int kPageRate = 30, kPageHighRate = 60, kPageMinimisedRate = 6;
 constexpr int kVersionShadowOffset = 1;
+constexpr int kDamageNoticeCapacity = 512;
 
 double real_now_ms() { return clock_ms(); }
 int browser_open(const char* url) { return spawn_detached("xdg-open", url); }
@@ -230,6 +232,18 @@ void dialog_accepted(int which, const FileDialogResult& r) {
   start_choose_document(path, name);
 }
 
+// What the opener found wrong is told once, in the main window; the board
+// starts on the frame that took the recovered notes.
+void post_opening_notices() {
+  if (g_settings.doc_unsaved) box_post_notice(kDocUnsavedText);
+  char notice[kDamageNoticeCapacity];
+  if (format_damage_notice(g_store.damage, notice, sizeof notice) <= 0) return;
+  box_post_notice(notice);
+  const NodeAddress& first = g_store.damage.first_frame;
+  if (first.selector >= 0 && first.section == g_store.current_section)
+    put_u32(g_settings.doc + kDocFrameIndexOffset, static_cast<uint32_t>(first.frame));
+}
+
 void opener_finished() {
   StartPageState& s = sp();
   s.opener_started = false;
@@ -253,6 +267,7 @@ void opener_finished() {
     windowtitle(kStartTitle);
     return;
   }
+  post_opening_notices();
   s.outcome = kStartOpened;
 }
 

@@ -299,7 +299,8 @@ int counter_badge_value(int limit, int used);
 int zoom_knob_x(float zoom);
 // 0 Monday .. 6 Sunday (Zeller-like congruence with Jan/Feb as 13/14).
 int weekday_index(int year, int month, int day);
-// Display name of a document path: file name without extension, GBK.
+// Display name of a document path (as on disk, UTF-8): file name without
+// extension, in GBK; what cannot be converted shows as a replacement.
 void document_display_name(const char* path, char* out, int capacity);
 
 // [SECTION] DISPATCH

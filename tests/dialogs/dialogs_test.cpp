@@ -11,6 +11,7 @@
 #include "platform/window.h"
 #include "store/store.h"
 #include "tests/dialogs/dialogs_fixture.h"
+#include "ui/commands.h"
 
 namespace {
 
@@ -158,19 +159,67 @@ TEST_F(BoxTest, LockingAndUnlocking) {
   EXPECT_EQ(g_box.error, kMsgPasswordWrong);
   EXPECT_STREQ(kBoxMessages[kMsgPasswordWrong], "密码不正确");
 
-  type_text("e");
+  type_text("open sesame");
   key(kEnter);
   EXPECT_EQ(mb()->locked, 0);
   EXPECT_FALSE(box_is_open());
 }
 
-TEST_F(BoxTest, ADocumentWithoutPasswordUnlocksWithAnEmptyField) {
+// Without a password the lock command asks for one first; only once it is
+// set is the document locked, and only that password opens it.
+TEST_F(BoxTest, LockingWithoutAPasswordSetsOneFirst) {
   key(kCtrlL);
-  ASSERT_EQ(mb()->locked, 1);
-  type_text("x");
+  EXPECT_EQ(mb()->locked, 0) << "nothing would protect it";
+  ASSERT_EQ(box_type(), kBoxSetPassword);
+  key(kKeyEsc);
+  EXPECT_FALSE(box_is_open());
+  EXPECT_EQ(mb()->locked, 0) << "cancelled: not locked";
+
+  run_command(kCmdLock);  // the lock button and the menu item
+  ASSERT_EQ(box_type(), kBoxSetPassword);
+  type_text("abc");
+  key(kTab);
+  type_text("abd");
   key(kEnter);
-  EXPECT_EQ(mb()->locked, 1);
+  EXPECT_EQ(box_type(), kBoxSetPassword) << "the passwords differ";
+  EXPECT_EQ(mb()->locked, 0);
   key(8);
+  type_text("c");
+  key(kEnter);
+  EXPECT_EQ(stored_password_on_disk(), "abc");
+  EXPECT_EQ(mb()->locked, 1);
+  EXPECT_EQ(box_type(), kBoxLock);
+  key(kEnter);
+  EXPECT_EQ(mb()->locked, 1) << "an empty field does not unlock";
+  type_text("abc");
+  key(kEnter);
+  EXPECT_EQ(mb()->locked, 0);
+}
+
+TEST_F(BoxTest, AWrongPasswordIsClearedFromTheField) {
+  set_password("right");
+  key(kCtrlL);
+  type_text("wrong");
+  key(kEnter);
+  EXPECT_EQ(g_box.error, kMsgPasswordWrong);
+  EXPECT_EQ(field(0), "");
+  EXPECT_EQ(g_box.fields[0].length, 0);
+  type_text("right");
+  key(kEnter);
+  EXPECT_EQ(mb()->locked, 0) << "the next try starts from an empty field";
+}
+
+// However the document is opened, a stored password locks it before its
+// board is drawn.
+TEST_F(BoxTest, ADocumentWithAPasswordOpensLocked) {
+  set_password("kept");
+  mainboard_destroy();
+  mainboard_create();
+  EXPECT_EQ(mb()->locked, 1);
+  EXPECT_EQ(box_type(), kBoxLock);
+  draw_frame();
+  EXPECT_EQ(canvas_pixel(400, 100), kBackdropColour & 0xFFFFFF) << "no strip, no board";
+  type_text("kept");
   key(kEnter);
   EXPECT_EQ(mb()->locked, 0);
 }
@@ -431,6 +480,7 @@ TEST_F(BoxTest, DrawingShowsTheBoxMaskedTextAndMessage) {
 }
 
 TEST_F(BoxTest, LockScreenShowsOnlyTheLockBox) {
+  set_password("yes");
   set_panel_rect(kPanelSearch, 1000, 200, 1300, 400);
   append_panel(kPanelSearch);
   key(kCtrlL);

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "board/workers.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "board/workers.h"
 #include "gfx/gfx.h"
 #include "platform/window.h"
 #include "store/store.h"
 #include "tests/startpage/fixture.h"
+#include "ui/dialogs.h"
 #include "ui/startpage.h"
 
 namespace {
@@ -59,6 +60,7 @@ class StartPageTest : public ::testing::Test {
     g_start.now_ms = test_clock;
     g_start.open_url = record_url;
     g_start.start_opener = open_document_now;
+    g_box.notice_posted[0] = '\0';
     g_file_dialog.now_ms = test_clock;
     start_page_begin();
   }
@@ -354,6 +356,41 @@ TEST_F(StartPageTest, AWorkspaceThatCannotBeLoadedIsNotHandedOver) {
   EXPECT_GT(count_colour(kStartMessageX, kStartMessageY, 300, 24, kStartMessageColour), 20);
   g_test_now_ms += kStartMessageMs;
   EXPECT_EQ(count_colour(kStartMessageX, kStartMessageY, 300, 24, kStartMessageColour), 0);
+}
+
+// The opener loaded the document but found a damaged frame record and a
+// settings record it could not read.
+void opener_found_damage() {
+  open_document_now();
+  g_settings.doc_unsaved = true;
+  DamageReport& d = g_store.damage;
+  d.frames = 1;
+  d.first_frame = {0, 0, 3, 0};
+  snprintf(d.first_name, sizeof d.first_name, "%s", "plans");
+  d.recovered = 2;
+}
+
+TEST_F(StartPageTest, WhatTheOpenerFoundIsPostedOnceForTheMainWindow) {
+  fill_recent(1);
+  g_start.start_opener = opener_found_damage;
+  click(kRowX, row_y(0));
+  EXPECT_EQ(step(), kStartOpened);
+  char damage[512];
+  ASSERT_GT(format_damage_notice(g_store.damage, damage, sizeof damage), 0);
+  EXPECT_EQ(std::string(g_box.notice_posted), std::string(kDocUnsavedText) + "\n" + damage);
+  // The board starts on the frame that took the recovered notes.
+  EXPECT_EQ(get_u32(g_settings.doc + kDocFrameIndexOffset), 3u);
+  ASSERT_TRUE(box_show_posted_notice());
+  EXPECT_EQ(box_type(), kBoxNotice);
+  box_close();
+  EXPECT_FALSE(box_show_posted_notice()) << "told once";
+}
+
+TEST_F(StartPageTest, AnOpeningWithNothingWrongPostsNothing) {
+  fill_recent(1);
+  click(kRowX, row_y(0));
+  EXPECT_EQ(step(), kStartOpened);
+  EXPECT_STREQ(g_box.notice_posted, "");
 }
 
 TEST_F(StartPageTest, TheScrollBarShowsOnlyWhenRowsDoNotFit) {

@@ -206,3 +206,28 @@ TEST_F(BoardUiTest, NodeMenuFollowsTheRepresentationAndTheScale) {
                               kCmdLink, kCmdRename, kCmdPin, kCmdDeleteNode}))
       << "show and hide only at scale 1";
 }
+
+// Cards panned up past the board's top edge are cut there: the band above
+// the board (the top bar and the corner left of it) looks as it does with
+// no card at all.
+TEST_F(BoardUiTest, CardsPannedPastTheTopAreCutAtTheBoardEdge) {
+  EXPECT_FALSE(draw_frame());
+  std::vector<uint32_t> empty_band;
+  for (int y = 0; y < kBoardTop; ++y)
+    for (int x = 0; x < kW; ++x) empty_band.push_back(getpixel(x, y, g_app.canvas) & 0xFFFFFF);
+
+  node_create("A", 0, 0);
+  int v = node_create("B", 150, 300);
+  ASSERT_GE(v, 0);
+  int ax = 0, ay = 0;
+  board_pan_by(60 - view_x(v), kBoardTop / 2 - view_y(v), &ax, &ay);
+  ASSERT_LT(view_y(v), kBoardTop - 10) << "the card must reach into the band";
+  ASSERT_LT(view_x(v), kTopBarLeft - 60);
+  EXPECT_FALSE(draw_frame());
+
+  int differing = 0;
+  for (int y = 0, i = 0; y < kBoardTop; ++y)
+    for (int x = 0; x < kW; ++x, ++i)
+      if ((getpixel(x, y, g_app.canvas) & 0xFFFFFF) != empty_band[i]) differing++;
+  EXPECT_EQ(differing, 0);
+}

@@ -29,18 +29,18 @@ TEST_F(UiTest, HitTestOrderAndStrictEdges) {
 }
 
 TEST_F(UiTest, PanelsWithoutAnOwnerLetTheMousePassToTheBoard) {
-  // As the program starts: only the about box has an owner. The left panel
-  // sits in the stack (its document flag) over what shows as board.
+  // Only this folder's panels have owners. The rule panel, whose owner
+  // lives above, sits in the stack over what shows as board.
   panel_table_clear();
   ui_register_panels();
-  set_panel_rect(kPanelLeft, 0, 0, 440, kH);
-  append_panel(kPanelLeft);
-  set_panel_rect(kPanelAbout, 100, 300, 400, 500);
+  set_panel_rect(kPanelRules, 400, 200, 840, kH);
+  append_panel(kPanelRules);
+  set_panel_rect(kPanelAbout, 500, 300, 800, 500);
   append_panel(kPanelAbout);
-  EXPECT_EQ(hit_test(200, 600), kHitBoard);
-  EXPECT_EQ(hit_test(200, 400), kPanelAbout);
-  register_panel(kPanelLeft, PanelEntry{});  // its owner lands
-  EXPECT_EQ(hit_test(200, 600), kPanelLeft);
+  EXPECT_EQ(hit_test(600, 600), kHitBoard);
+  EXPECT_EQ(hit_test(600, 400), kPanelAbout);
+  register_panel(kPanelRules, PanelEntry{});  // its owner lands
+  EXPECT_EQ(hit_test(600, 600), kPanelRules);
 }
 
 TEST_F(UiTest, DoubleClickOnTopBarNeedsLessThanPointThreeSeconds) {
@@ -98,6 +98,7 @@ TEST_F(UiTest, KeyIsHandledBeforeMouseInOneFrame) {
   // The top bar's menu offers 7 "锁定(L)" with accelerator l. A key and a
   // press outside the menu arrive in the same frame: the key still finds
   // the menu open.
+  memcpy(g_settings.doc + kDocPasswordOffset, "pw", 3);  // locking needs one
   input_push_mouse(MouseMessage{kBarX, kBarY, kMouseUp, kButtonRight, 0});
   mouse_step();
   ASSERT_TRUE(menu_open());
@@ -153,6 +154,7 @@ TEST_F(UiTest, GlobalShortcuts) {
   EXPECT_FALSE(panel_in_stack(kPanelSearch));
   key_command(kKeyCtrl1);
   EXPECT_EQ(g_ui.last_command, 99);
+  memcpy(g_settings.doc + kDocPasswordOffset, "pw", 3);  // locking needs one
   key_command(kKeyCtrlL);
   EXPECT_EQ(g_ui.last_command, 7);
   EXPECT_EQ(mb()->locked, 1);
@@ -254,6 +256,27 @@ TEST_F(UiTest, GripDragShowsReadoutAndCommitsOnRelease) {
   release(-5000, -5000);
   EXPECT_EQ(g_app.active_overlay, kOverlayNone);
   EXPECT_EQ(g_app.run_state, kRunRelayout);
+}
+
+// Every new size of a grip drag resizes the canvas the frame is drawn on:
+// an old-size canvas copied onto the larger window leaves a black strip.
+TEST_F(UiTest, GripDragResizesTheCanvasOnEveryNewSize) {
+  press(kW - 5, kH - 5);
+  move(kW - 4, kH - 4);
+  const int grow[][2] = {{120, 80}, {300, 10}, {-200, -150}};
+  for (const auto& g : grow) {
+    move(kW - 4 + g[0], kH - 4 + g[1]);
+    ASSERT_EQ(g_app.run_state, kRunNewSize);
+    mainboard_reset_geometry();  // what the frame loop runs for a new size
+    EXPECT_EQ(imagewidth(g_app.canvas), kW + g[0]);
+    EXPECT_EQ(imageheight(g_app.canvas), kH + g[1] + 1);
+    EXPECT_FALSE(draw_frame());
+    // The read-out frame reaches the new right and bottom edges.
+    uint32_t edge = theme_colour(kColourSizeReadout, kThemeWhite) & 0xFFFFFF;
+    EXPECT_EQ(getpixel(kW + g[0] - 1, 300, g_app.canvas) & 0xFFFFFF, edge);
+    EXPECT_EQ(getpixel(300, kH + g[1] - 1, g_app.canvas) & 0xFFFFFF, edge);
+  }
+  release(kW - 4 + grow[2][0], kH - 4 + grow[2][1]);
 }
 
 TEST_F(UiTest, PressRaisesAndFocusesThePanel) {

@@ -1,6 +1,7 @@
 // Main board object, top bar, tool strip, relayout and frame drawing.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "board/board.h"
 #include "platform/window.h"
@@ -11,6 +12,8 @@ namespace {
 uint32_t rgb(uint32_t c) { return c & 0xFFFFFF; }
 
 uint32_t canvas_pixel(int x, int y) { return rgb(getpixel(x, y, g_app.canvas)); }
+
+const char* U(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 }  // namespace
 
@@ -171,19 +174,64 @@ TEST(Weekday, MondayIsZeroAndJanuaryCountsAsMonth13) {
     EXPECT_EQ(weekday_index(c.y, c.m, c.d), c.wd) << c.y << "-" << c.m << "-" << c.d;
 }
 
+// Paths come as they are on disk (UTF-8); the name is shown in GBK.
 TEST(DisplayName, FileNameWithoutExtension) {
-  char out[16];
-  document_display_name("/home/u/workspace/案情.qdx", out, sizeof out);
-  EXPECT_STREQ(out, "案情");
-  document_display_name("plain", out, sizeof out);
-  EXPECT_STREQ(out, "plain");
-  document_display_name("/a.b/noext", out, sizeof out);
-  EXPECT_STREQ(out, "noext");
-  // Cut to the capacity without splitting a double-byte character.
-  document_display_name("/x/一二三四五六七八.qdx", out, 6);
-  EXPECT_STREQ(out, "一二");
-  document_display_name(nullptr, out, sizeof out);
-  EXPECT_STREQ(out, "");
+  struct Case {
+    const char* path;
+    int capacity;
+    const char* shown;
+  };
+  const std::string long_name = std::string("/x/") + U(u8"一二三四五六七八.qdx");
+  const Case cases[] = {
+      {U(u8"/home/u/workspace/案件甲.qdx"), 16, "案件甲"},
+      {"plain", 16, "plain"},
+      {"/a.b/noext", 16, "noext"},
+      // Cut to the capacity without splitting a double-byte character.
+      {long_name.c_str(), 6, "一二"},
+      // An old name written in GBK is shown as it is.
+      {"/x/旧案.qdx", 16, "旧案"},
+      // Bytes that are neither UTF-8 nor GBK show as the replacement.
+      {"/x/a\xFF\x80"
+       "b.qdx",
+       16, "a??b"},
+      {nullptr, 16, ""},
+  };
+  for (const Case& c : cases) {
+    char out[16];
+    document_display_name(c.path, out, c.capacity);
+    EXPECT_STREQ(out, c.shown) << (c.path ? c.path : "null");
+  }
+}
+
+// The top bar shows the name exactly as the graphics layer draws the GBK
+// text: a name handed over as UTF-8 bytes would draw other glyphs.
+TEST_F(UiTest, TopBarDrawsAChineseDocumentName) {
+  mainboard_destroy();
+  snprintf(g_settings.doc_path, sizeof g_settings.doc_path, "%s", U(u8"/w/案件甲.qdx"));
+  mainboard_create();
+  EXPECT_FALSE(draw_frame());
+
+  const char* name = "案件甲";
+  IMAGE* want = makeimage(kW, kTopBarHeight);
+  fillcolor(theme_colour(kColourTopBar, kThemeWhite), want);
+  fillbox(0, 0, kW, kTopBarHeight, want);
+  backmode(kBackTransparent, want);
+  usefont(-kTitleHeight, 0, kFontFaces[kFontInterface], want);
+  pencolor(theme_colour(kColourTitleText, kThemeWhite), want);
+  int tw = measurewidth(name, want);
+  ASSERT_GT(tw, 0);
+  textat((kW - tw) / 2, kTitleY, name, want);
+
+  int differing = 0, inked = 0;
+  for (int y = kTitleY - 4; y < kTitleY + kTitleHeight + 4; ++y)
+    for (int x = (kW - tw) / 2 - 20; x < (kW + tw) / 2 + 20; ++x) {
+      uint32_t w = rgb(getpixel(x, y, want));
+      if (w != rgb(theme_colour(kColourTopBar, kThemeWhite))) inked++;
+      if (canvas_pixel(x, y) != w) differing++;
+    }
+  dropimage(want);
+  EXPECT_GT(inked, 0) << "the reference must show the name";
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(UiTest, FrameShowsTopBarAndStripBand) {
@@ -193,6 +241,7 @@ TEST_F(UiTest, FrameShowsTopBarAndStripBand) {
 }
 
 TEST_F(UiTest, LockScreenDrawsNothingButTheLockScreen) {
+  memcpy(g_settings.doc + kDocPasswordOffset, "pw", 3);
   append_panel(kPanelSearch);
   run_command(kCmdLock);
   EXPECT_EQ(mb()->locked, 1);

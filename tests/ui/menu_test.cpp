@@ -35,7 +35,7 @@ TEST_F(UiTest, MenuContentsPerRegion) {
   EXPECT_EQ(commands(),
             (std::vector<int>{kCmdStatusGrey, kCmdStatusGreen, kCmdStatusRed, kCmdStatusYellow}));
   open_program_menu(10, 10);
-  EXPECT_EQ(commands(), (std::vector<int>{kCmdCheckUpdate, kCmdAbout}));
+  EXPECT_EQ(commands(), (std::vector<int>{kCmdCheckUpdate, kCmdChatSettings, kCmdAbout}));
   open_context_menu(kPanelDraftText, 900, 500, kMenuOpen);
   EXPECT_EQ(commands(), (std::vector<int>{kCmdCopyAll}));
   // Node menus depend on the node: tests/ui/board_commands_test.cpp checks them.

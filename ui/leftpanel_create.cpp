@@ -156,6 +156,8 @@ void creation_redraw() {
   LeftPanel& p = g_left;
   IMAGE* list = p.list_picture;
   if (!list) return;
+  // Notes come and go while the page is open: count them at every drawing.
+  count_nodes();
   fillcolor(theme_colour(kColourBand, ui_theme()), list);
   fillbox(0, 0, kListWidth, p.list_height, list);
   backmode(kBackTransparent, list);

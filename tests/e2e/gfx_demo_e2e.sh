@@ -3,31 +3,38 @@
 # click, turn the wheel, and check the screen and what the program received.
 set -euo pipefail
 demo=$(realpath "$1")
-out=${2:-$(mktemp -d)}
+xctl=$(realpath "$2")
+out=${3:-$(mktemp -d)}
 here=$(dirname "$0")
-source "$here/xvfb_lib.sh"
+# shellcheck source=e2e_lib.sh
+source "$here/e2e_lib.sh"
 start_xvfb 1280 800
+bind_keys "中文"
 log="$out/demo.log"
 rm -f "$log"
 "$demo" "$log" &
 pid=$!
-wid=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
-[[ -n "$wid" ]] || fail "no window"
+track "$pid"
+wait_window "$pid"
+window_geometry "$wid"
+wait_pixels "the demo's first frame" 600 380 "32,40,48"
 xdotool windowfocus --sync "$wid" || true
-sleep 0.3
 type_text "Hi 中文"
-xdotool mousemove --window "$wid" 300 200 click 1
-xdotool mousemove --window "$wid" 320 220 click 5
-sleep 0.5
-import -window root "$out/demo.png"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-# The red square of the click at client (300, 200).
+click_at 300 200
+at 320 220
+xdotool click 5
+# The red square of the click at client (300, 200), and text drawn in white
+# in the text band.
+shown() {
+  [[ $(pixel_at "$SHOT" $((X + 304)) $((Y + 204))) == "255,0,0" ]] &&
+    (($(count_colour "$SHOT" $((X + 20)) $((Y + 20)) 200 30 255 255 255) > 40))
+}
+shot_when demo shown
 px=$(pixel_at "$out/demo.png" $((X + 304)) $((Y + 204)))
 [[ "$px" == "255,0,0" ]] || fail "click mark: got $px at $((X + 304)),$((Y + 204))"
 # Background away from everything.
 px=$(pixel_at "$out/demo.png" $((X + 600)) $((Y + 380)))
 [[ "$px" == "32,40,48" ]] || fail "background: got $px"
-# Text was drawn in white in the text band.
 white=$(count_colour "$out/demo.png" $((X + 20)) $((Y + 20)) 200 30 255 255 255)
 (( white > 40 )) || fail "text band has only $white white pixels"
 xdotool key --window "$wid" Escape

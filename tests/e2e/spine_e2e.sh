@@ -5,36 +5,34 @@
 # change nothing.
 set -euo pipefail
 brevix=$(realpath "$1")
-xclose=$(realpath "$2")
+xctl=$(realpath "$2")
 out=${3:-$(mktemp -d)}
 here=$(dirname "$0")
-source "$here/xvfb_lib.sh"
-start_xvfb 1920 1080
+# shellcheck source=e2e_lib.sh
+source "$here/e2e_lib.sh"
 # Without a window manager nobody has created the decoration-hints atom,
 # and SDL only sets hints whose atom exists: create it.
-"$xclose" -intern _MOTIF_WM_HINTS
+start_xvfb 1920 1080 _MOTIF_WM_HINTS
 
 run_once() {
   local base=$1
   shift
-  mkdir -p "$base/tmp"
-  (cd "$base" && TMPDIR="$base/tmp" exec "$brevix" "$@") &
-  local pid=$!
-  local wid
-  wid=$(xdotool search --sync --onlyvisible --pid "$pid" | head -1)
-  [[ -n "$wid" ]] || fail "no window"
-  sleep 1
-  create_document "$wid" notes
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  launch_brevix "$base" "$@"
+  create_document notes
+  window_geometry "$wid"
   [[ "$WIDTH x $HEIGHT" == "1800 x 950" ]] || fail "window size $WIDTH x $HEIGHT"
   [[ "$X,$Y" == "60,65" ]] || fail "window position $X,$Y"
   xprop -id "$wid" _MOTIF_WM_HINTS | grep -q '0x2, 0x0, 0x0' || fail "window has decorations: $(xprop -id "$wid" _MOTIF_WM_HINTS)"
-  import -window root "$out/spine.png"
-  [[ $(pixel_at "$out/spine.png" 100 75) == "234,239,243" ]] || fail "top bar colour $(pixel_at "$out/spine.png" 100 75)"
-  [[ $(pixel_at "$out/spine.png" 100 165) == "202,213,221" ]] || fail "band colour $(pixel_at "$out/spine.png" 100 165)"
-  [[ $(pixel_at "$out/spine.png" 100 500) == "234,239,243" ]] || fail "background colour"
+  # The colours the checks below expect, at the same points of the screen.
+  # Right of the left panel: the top bar, the tool strip, the board.
+  wait_pixels "the main window drawn" 380 10 "234,239,243" 380 100 "202,213,221" \
+    380 435 "234,239,243" -30 -35 "0,0,0"
+  screenshot spine
+  [[ $(pixel_at "$out/spine.png" 440 75) == "234,239,243" ]] || fail "top bar colour $(pixel_at "$out/spine.png" 440 75)"
+  [[ $(pixel_at "$out/spine.png" 440 165) == "202,213,221" ]] || fail "band colour $(pixel_at "$out/spine.png" 440 165)"
+  [[ $(pixel_at "$out/spine.png" 440 500) == "234,239,243" ]] || fail "background colour"
   [[ $(pixel_at "$out/spine.png" 30 30) == "0,0,0" ]] || fail "outside the window is not black"
-  "$xclose" "$wid"
+  "$xctl" close "$wid"
   local code=0
   wait "$pid" || code=$?
   [[ $code -eq 0 ]] || fail "exit code $code"
@@ -60,10 +58,7 @@ kill -TERM "$pid"
 code=0
 wait "$pid" || code=$?
 [[ $code -eq 0 ]] || fail "exit code $code after SIGTERM in the main window"
-(cd "$base1" && TMPDIR="$base1/tmp" exec "$brevix") &
-pid=$!
-xdotool search --sync --onlyvisible --pid "$pid" >/dev/null
-sleep 1
+launch_brevix "$base1"
 kill -TERM "$pid"
 code=0
 wait "$pid" || code=$?

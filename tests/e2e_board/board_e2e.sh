@@ -6,62 +6,17 @@
 # the titles, texts, colours, links and positions.
 set -euo pipefail
 brevix=$(realpath "$1")
-xclose=$(realpath "$2")
+xctl=$(realpath "$2")
 out=${3:-$(mktemp -d)}
 here=$(dirname "$0")
-source "$here/../e2e/xvfb_lib.sh"
-start_xvfb 1920 1080
-"$xclose" -intern _MOTIF_WM_HINTS
-
-# Every character the test types is bound to a spare keycode once, before
-# the program starts, so no binding races with the client's key lookup.
-bind_all() {
-  local text=$1 i ch cp code=210
-  declare -gA KEYSYM_OF
-  # Keycodes held by a modifier (Xvfb maps 203, 205-207 there) act as
-  # modifiers whatever they are bound to: skip them.
-  local busy
-  busy=$(xmodmap -pm | grep -o '(0x[0-9a-f]*)' | tr -d '()' | xargs -n1 printf '%d\n')
-  for ((i = 0; i < ${#text}; i++)); do
-    ch=${text:i:1}
-    [[ -n "${KEYSYM_OF[$ch]:-}" ]] && continue
-    while grep -qx "$code" <<<"$busy"; do code=$((code + 1)); done
-    cp=$(printf '%s' "$ch" | python3 -c 'import sys; print("%04X" % ord(sys.stdin.read()))')
-    xmodmap -e "keycode $code = U$cp U$cp"
-    KEYSYM_OF[$ch]="U$cp"
-    code=$((code + 1))
-  done
-  sleep 1
-}
-type_cn() {
-  local text=$1 i
-  for ((i = 0; i < ${#text}; i++)); do
-    xdotool key --delay 60 "${KEYSYM_OF[${text:i:1}]}"
-    sleep 0.1
-  done
-}
-bind_all "案情一第二号内容三"
+# shellcheck source=../e2e/e2e_lib.sh
+source "$here/../e2e/e2e_lib.sh"
+start_xvfb 1920 1080 _MOTIF_WM_HINTS
+# Every character the test types is bound before the program starts, so no
+# binding changes under it.
+bind_keys "案情一第二号内容三"
 
 base=$(scratch_dir)
-mkdir -p "$base/tmp"
-# Window coordinates.
-at() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.15; }
-click_at() { at "$1" "$2"; xdotool click 1; sleep 0.3; }
-drag() {
-  at "$1" "$2"
-  xdotool mousedown 1
-  local i
-  for i in 1 2 3 4 5 6 7 8; do
-    at $(($1 + ($3 - $1) * i / 8)) $(($2 + ($4 - $2) * i / 8))
-  done
-  xdotool mouseup 1
-  sleep 0.3
-}
-shot() { sleep 0.4; import -window root "$out/$1"; }
-changed() {
-  convert "$1" "$2" -compose difference -composite -crop "$5x$6+$3+$4" +repage \
-    -threshold 1% -format '%[fx:int(mean*w*h+0.5)]' info:
-}
 menu_item() {  # menu opened at (x, y) with n items: centre of item i
   local x=$1 y=$2 n=$3 i=$4 h=950
   local bottom=$((y + 23 * n + 8))
@@ -69,91 +24,117 @@ menu_item() {  # menu opened at (x, y) with n items: centre of item i
   click_at $((x + 60)) $((y + 4 + 23 * i + 11))
 }
 
+# Window points of the board. Every new note lands on the first one's place,
+# (767, 409); its body's first text cell is at (785, 460), 6 px wide, and
+# the caret of the note with the keyboard is a 1,1,1 bar 8 px into its row.
+card_body="249,250,251"
+selected=$BREVIX_SELECTED_RGB # the left edge (x 766) of the selected note's frame
+caret=$BREVIX_CARET_RGB
+# caret_after N DX DY: where the caret stands after N cells of the body of
+# the note moved by (DX, DY) from the first place.
+caret_after() { echo $((785 + $2 + 6 * $1)) $((468 + $3)); }
+status_dot() { echo $((768 + $1)) 425; } # the status ring left of a title
+green="113,210,149" red="224,70,78"
+
 start_brevix board
 # The fresh workspace shows its first note beside the centre: (767, 409).
-shot b_first.png
+wait_pixels "the first note" 900 480 "$card_body"
+wait_caret "the first note to have the keyboard" 779 454 244 144
+screenshot b_first
 [[ $(pixel_at "$out/b_first.png" $((X + 900)) $((Y + 480))) == "249,250,251" ]] ||
   fail "no card body at the centre: $(pixel_at "$out/b_first.png" $((X + 900)) $((Y + 480)))"
-# The first note has the keyboard: type its body.
-type_cn "案情一"
-sleep 0.3
+# The first note has the keyboard: type its body. The mouse goes to the
+# empty board, where it stays for Ctrl+N, while the body fills.
+at 1000 300
+type_text "案情一"
+wait_pixels "the first body's text" $(caret_after 6 0 0) "$caret"
 
 # Ctrl+N: the new-note box; its title, Enter; the note lands beside the centre.
-at 1000 300
-xdotool key ctrl+n
-sleep 0.5
-type_cn "第二"
-xdotool key Return
-sleep 0.5
-drag 800 420 1300 420
-type_cn "二号内容"
+new_note "第二" xdotool key ctrl+n
+drag 800 420 400 420
+type_text "二号内容"
+wait_pixels "the second body's text" $(caret_after 8 -400 0) "$caret"
 
 # The tool strip's note button: the box again.
-click_at 461 109
-type_cn "第三"
-xdotool key Return
-sleep 0.5
+new_note "第三" click_at 461 109
 drag 800 420 800 700
-shot b_three.png
+wait_pixels "the third note below the first" $(caret_after 0 0 280) "$caret"
+screenshot b_three
 
 # Link the first note to the third from the first one's menu ("关联(A)").
-at 900 420
-xdotool click 3
-sleep 0.4
+mark menu 960 540 60 50    # inside the menu, off the link's way
+mark gesture 880 640 50 20 # between the two notes
+right_click_at 900 420
+wait_change "the first note's menu" menu 200
 xdotool key a
-sleep 0.3
+wait_unchanged "the menu to close" menu
 at 900 760
-shot b_gesture.png
+wait_change "the link gesture's line" gesture
+screenshot b_gesture
+mark gesture 880 640 50 20
 click_at 900 760
+wait_change "the link" gesture
 
-# Colours from the menu: the second note green (item 1), the first red (item 2).
-at 1350 420
-xdotool click 3
-sleep 0.4
-menu_item 1350 420 10 1
-at 900 420
-xdotool click 3
-sleep 0.4
+# Colours from the menu: the second note (left of the first) green (item 1), the first red (item 2).
+mark menu 455 425 60 40
+right_click_at 450 420
+wait_change "the second note's menu" menu 200
+menu_item 450 420 10 1
+wait_pixels "the second note green" $(status_dot -400) "$green"
+mark menu 905 425 60 40
+right_click_at 900 420
+wait_change "the first note's menu" menu 200
 menu_item 900 420 10 2
+wait_pixels "the first note red" $(status_dot 0) "$red"
 click_at 900 420  # select the first note: its link is drawn
-shot b_linked.png
+wait_pixels "the first note selected" 766 495 "$selected"
+screenshot b_linked
 
-# Zoom out with the wheel on the empty board, then back in.
+# Zoom out with the wheel on the empty board, then back in. The zoom runs
+# for a few frames; the pictures are of where it ends (the caret aside).
+mark board 700 400 700 500
 at 600 880
 xdotool click 5
-sleep 1
+wait_change "zooming out" board 1000
+wait_still "the zoom" 700 400 700 500 40
 at 1700 30
-shot b_zoomed.png
+zoomed_out() { (($(changed "$out/b_linked.png" "$SHOT" $((X + 700)) $((Y + 400)) 700 500) > 1000)); }
+shot_when b_zoomed zoomed_out
 n=$(changed "$out/b_linked.png" "$out/b_zoomed.png" $((X + 700)) $((Y + 400)) 700 500)
 ((n > 1000)) || fail "zooming out changed nothing ($n pixels)"
+mark board 700 400 700 500
 at 600 880
 xdotool click 4
-sleep 1
+wait_change "zooming in" board 1000
+wait_still "the zoom" 700 400 700 500 40
 at 1700 30
-shot b_zoomed_back.png
+zoomed_back() { (($(changed "$out/b_linked.png" "$SHOT" $((X + 760)) $((Y + 440)) 300 150) < 200)); }
+shot_when b_zoomed_back zoomed_back
 n=$(changed "$out/b_linked.png" "$out/b_zoomed_back.png" $((X + 760)) $((Y + 440)) 300 150)
 ((n < 200)) || fail "zooming back did not restore the cards ($n pixels differ)"
 
-# Arrange compactly (Ctrl+1).
+# Arrange compactly (Ctrl+1). The program looks at the held keys once a
+# frame: they stay down until the board changes.
 at 600 880
+mark board 0 143 1800 800
 xdotool keydown ctrl keydown 1
-sleep 0.3
+wait_change "the arrangement" board 1000
 xdotool keyup 1 keyup ctrl
-sleep 0.5
 at 1700 30
-sleep 1.5  # the second ticker's round
-shot b_arranged.png
+wait_still "the arranged board" 0 143 1800 800 40
+screenshot b_arranged
 stop_brevix
 
 start_brevix board
 at 1700 30
-shot b_restarted.png
+restored() { (($(changed "$out/b_arranged.png" "$SHOT" $X $((Y + 143)) 1800 800) < 50)); }
+shot_when b_restarted restored
 n=$(changed "$out/b_arranged.png" "$out/b_restarted.png" $X $((Y + 143)) 1800 800)
 ((n < 50)) || fail "board differs after the restart ($n pixels)"
 stop_brevix
 
 # The files: titles, bodies, colours, links and positions.
-python3 - "$base/workspace/board/1/case" <<'PY' || fail "files do not hold the board"
+"$E2E_PYTHON" - "$base/workspace/board/1/case" <<'PY' || fail "files do not hold the board"
 import glob, struct, sys
 recs = {}
 for p in glob.glob(sys.argv[1] + "/**/*.case", recursive=True):

@@ -7,45 +7,19 @@
 # with LF line ends; after a restart the body holds the same text.
 set -euo pipefail
 brevix=$(realpath "$1")
-xclose=$(realpath "$2")
+xctl=$(realpath "$2")
 out=${3:-$(mktemp -d)}
 mkdir -p "$out"
 here=$(dirname "$0")
-source "$here/../e2e/xvfb_lib.sh"
-start_xvfb 1920 1080
-"$xclose" -intern _MOTIF_WM_HINTS
-
-pid=
-wid=
-xclip_pid=
-cleanup() {
-  if [[ -n "$xclip_pid" ]]; then kill "$xclip_pid" 2>/dev/null || true; fi
-  if [[ -n "$pid" ]]; then kill "$pid" 2>/dev/null || true; fi
-  e2e_cleanup
-}
-trap cleanup EXIT
+# shellcheck source=../e2e/e2e_lib.sh
+source "$here/../e2e/e2e_lib.sh"
+start_xvfb 1920 1080 _MOTIF_WM_HINTS
 
 # Every Chinese character the test types is bound to a keycode now, while
-# no program runs: the keys go to the bare root window, and no binding
-# changes under the program later.
-type_text "你好世界乙"
+# no program runs, so no binding changes under the program later.
+bind_keys "你好世界乙"
 
 base=$(scratch_dir)
-mkdir -p "$base/tmp"
-
-# Window coordinates.
-at() { xdotool mousemove $((X + $1)) $((Y + $2)); sleep 0.15; }
-click_at() { at "$1" "$2"; xdotool click 1; sleep 0.3; }
-drag() {
-  at "$1" "$2"
-  xdotool mousedown 1
-  local i
-  for i in 1 2 3 4 5 6 7 8; do
-    at $(($1 + ($3 - $1) * i / 8)) $(($2 + ($4 - $2) * i / 8))
-  done
-  xdotool mouseup 1
-  sleep 0.3
-}
 
 # The first note of a fresh workspace sits at (767, 409) in the 1800 x 950
 # window. Its body's text starts 18 px right of and 51 px below the card's
@@ -56,8 +30,9 @@ canvas_x=$((card_x + 12)) canvas_y=$((card_y + 45)) canvas_w=244 canvas_h=144
 text_x=$((canvas_x + 6)) text_y=$((canvas_y + 6))
 cw=6 lh=21
 rows_shown=6
-# The second note is dragged this far right of the first.
-note2_dx=500
+# The second note is dragged this far from the first: to the left, clear of
+# the assistant panels at the right edge.
+note2_dx=-400
 selection_rgb="155 202 239"
 
 # Centre of the cell at column c of row r of the first body, in window
@@ -89,37 +64,18 @@ elif mode == "shift":  # FILE1 FILE2 X Y W H DY: pixels of FILE2 unlike FILE1 DY
     print(sum(any(abs(p - q) > 48 for p, q in zip(a[j][i], b[j][i]))
               for j in range(h) for i in range(w)))
 '
-pix() { python3 -c "$PIX_PY" "$@"; }
+pix() { "$E2E_PYTHON" -c "$PIX_PY" "$@"; }
 
-SHOT=
-# await SECONDS NAME CHECK...: screenshots NAME.png until CHECK passes (the
-# check reads $SHOT); false after the time runs out.
-await() {
-  local end=$((SECONDS + $1)) name=$2
-  shift 2
-  SHOT="$out/$name.png"
-  while :; do
-    import -window root "$SHOT"
-    if "$@"; then return 0; fi
-    ((SECONDS < end)) || return 1
-    sleep 0.2
-  done
-}
+# body_rests: the first body has come to rest (the caret blinking aside):
+# the keys typed so far are in. Checked first on the screen itself, which
+# is quick, before the slower questions about a screenshot.
+body_rests() { wait_still "the first body" "$canvas_x" "$canvas_y" "$canvas_w" "$canvas_h" 40; }
 
-# await_still SECONDS NAME: screenshots until the first body looks the same
-# in two shots in a row (the caret blinking aside).
+# await_still SECONDS NAME: screenshots NAME once the first body has come
+# to rest.
 await_still() {
-  local end=$((SECONDS + $1)) n
-  SHOT="$out/$2.png"
-  import -window root "$SHOT"
-  while :; do
-    sleep 0.3
-    cp "$SHOT" "$out/previous.png"
-    import -window root "$SHOT"
-    n=$(pix shift "$out/previous.png" "$SHOT" $((X + canvas_x)) $((Y + canvas_y)) "$canvas_w" "$canvas_h" 0)
-    ((n < 40)) && return 0
-    ((SECONDS < end)) || return 1
-  done
+  E2E_WAIT=$1 body_rests
+  screenshot "$2"
 }
 
 # Dark pixels of body row r (all columns) of the note dx right of the first.
@@ -162,31 +118,32 @@ await_clipboard() {
 }
 
 start_brevix notes
-SHOT="$out/t1_fresh.png"
-import -window root "$SHOT"
+wait_pixels "the first note" $((canvas_x + 100)) $((canvas_y + 60)) "249,250,251"
+wait_caret "the first note to have the keyboard" $canvas_x $canvas_y $canvas_w $canvas_h
+screenshot t1_fresh
 [[ $(pixel_at "$SHOT" $((X + canvas_x + 100)) $((Y + canvas_y + 60))) == "249,250,251" ]] ||
   fail "no empty card body at ($canvas_x, $canvas_y)"
 # Nothing but the caret (2 x 16 px) of the note that has the keyboard.
 (($(body_ink) <= 32)) || fail "the fresh note's body is not empty"
 
-# 1. Focus. A second note from Ctrl+N, dragged by its title to the right:
+# 1. Focus. A second note from Ctrl+N, dragged by its title to the left:
 # the keyboard follows it there. A click into the first body takes it back.
 at 1000 300
-xdotool key ctrl+n
-sleep 0.5
-type_text "乙"
-xdotool key Return
-sleep 0.5
+new_note "乙" xdotool key ctrl+n
 drag 800 420 $((800 + note2_dx)) 420
 xdotool type --delay 40 "z"
 body2_has_z() { (($(cells_ink 0 0 1 $note2_dx) > 5)) && (($(body_ink) == 0)); }
 await 10 t2_second_note body2_has_z || fail "typing did not go to the second note alone"
 
 click_at $((canvas_x + 100)) $((canvas_y + 60))
+# The program reads a frame's keys before its mouse: type once the click
+# has been handled.
+wait_caret "the first note to take the keyboard" $canvas_x $canvas_y $canvas_w $canvas_h
 type_text "Hello Brevix 你好世界"
 xdotool key Return
 # The Chinese characters are two cells each: the line ends at cell 21.
 first_line_typed() { (($(cells_ink 0 13 21) > 60 && $(cells_ink 0 21 39) == 0 && $(cells_ink 1 1 39) == 0)); }
+body_rests
 await 15 t3_first_line first_line_typed || fail "the first line is not in the first body"
 # The view's top: that line first, a full wrapped row below it.
 first_line_typed_top() { (($(cells_ink 0 13 21) > 60 && $(cells_ink 0 22 39) == 0 && $(cells_ink 1 35 39) > 10)); }
@@ -199,6 +156,7 @@ long="the quick brown fox jumps over the lazy dog 0123456789 "
 long="$long${long}the end"  # 117 letters: three full rows of 39
 xdotool type --delay 40 "$long"
 wrapped() { (($(row_ink 1) > 100 && $(row_ink 2) > 100 && $(row_ink 3) > 60)); }
+body_rests
 await 20 t4_wrapped wrapped || fail "the long line did not wrap into rows 1-3"
 # The rows are full: ink in the last cells of rows 1 and 2.
 (($(cells_ink 1 35 39) > 10 && $(cells_ink 2 35 39) > 10)) || fail "wrapped rows are not full"
@@ -252,7 +210,7 @@ await_clipboard "$out/want_selection_row.txt"
 # 5. Paste: Chinese with CR LF from another client, at the end of the first
 # line (a click past the line's end). The click clears the selection.
 printf '甲乙\r\n丙' | xclip -i -selection clipboard -quiet >/dev/null 2>&1 &
-xclip_pid=$!
+track $!
 printf '甲乙\r\n丙' >"$out/want_xclip.txt"
 await_clipboard "$out/want_xclip.txt"
 click_at "$(cell_x 30)" "$(cell_y 0)"
@@ -272,7 +230,7 @@ await_clipboard "$out/want_all.txt"
 stop_brevix
 
 # 6. The files hold both bodies, in GBK with LF line ends.
-python3 - "$base/workspace/notes/1/case" "$out/want_all.txt" <<'PY' || fail "the body files do not hold the text"
+"$E2E_PYTHON" - "$base/workspace/notes/1/case" "$out/want_all.txt" <<'PY' || fail "the body files do not hold the text"
 import glob, sys
 bodies = {}
 for p in glob.glob(sys.argv[1] + "/**/*.case", recursive=True):
@@ -295,13 +253,16 @@ await 10 t14_restarted pasted || fail "after the restart the body does not show 
 caret_shown() { (($(cells_ink 1 2 3) > 20)); }
 await 10 t14_restarted_caret caret_shown || fail "no caret after the restart"
 click_at 400 800
+# The click shows nothing but the caret going, which is what is checked:
+# give it a few frames first.
+sleep 0.3
 for i in 1 2 3 4 5 6; do
-  SHOT="$out/t15_unfocused.png"
-  import -window root "$SHOT"
+  screenshot t15_unfocused
   ! caret_shown || fail "the caret stayed in the body that lost the keyboard"
   sleep 0.25
 done
 click_at $((canvas_x + 100)) $((canvas_y + 60))
+wait_caret "the first note to take the keyboard again" $canvas_x $canvas_y $canvas_w $canvas_h
 xdotool key ctrl+a
 await 10 t16_restart_all all_selected || fail "after the restart Ctrl+A did not select"
 xdotool key ctrl+c

@@ -10,10 +10,11 @@ set -euo pipefail
 update=$(realpath "$1")
 pack=$(realpath "$2")
 config_tool=$(realpath "$3")
-xclose=$(realpath "$4")
+xctl=$(realpath "$4")
 out=${5:-$(mktemp -d)}
 here=$(dirname "$(realpath "$0")")
-source "$here/../e2e/xvfb_lib.sh"
+# shellcheck source=../e2e/e2e_lib.sh
+source "$here/../e2e/e2e_lib.sh"
 start_xvfb 1920 1080
 
 dir=$(scratch_dir)
@@ -30,30 +31,27 @@ chmod 644 "$dir/Brevix"
 log="$out/services.log"
 : >"$log"
 rm -f "$out/ports"
-python3 "$here/fake_services.py" "$out/package.BIN" "$out/ports" "$log" &
-services=$!
-trap 'kill $services 2>/dev/null || true; e2e_cleanup' EXIT
-for ((i = 0; i < 100; i++)); do [[ -s "$out/ports" ]] && break; sleep 0.1; done
+"$E2E_PYTHON" "$here/fake_services.py" "$out/package.BIN" "$out/ports" "$log" &
+track $!
+wait_for "$E2E_WAIT" "the services to start (their ports in $out/ports)" test -s "$out/ports"
 read -r version_port package_port <"$out/ports" || fail "services did not start"
 
 services_at=(127.0.0.1 "$version_port" "$package_port")
 (cd "$dir" && exec ./Update "${services_at[@]}") &
 pid=$!
+track "$pid"
 # SDL stores the title as UTF8_STRING, which xdotool's --name does not
 # read: find the window by process, then check its caption.
-wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" | head -1) || true
-[[ -n "$wid" ]] || fail "no window"
-[[ $(xprop -id "$wid" _NET_WM_NAME) == '_NET_WM_NAME(UTF8_STRING) = "Update..."' ]] ||
-  fail "caption: $(xprop -id "$wid" _NET_WM_NAME)"
-eval "$(xdotool getwindowgeometry --shell "$wid")"
+wait_window "$pid" 30
+caption=$(x_query xprop -id "$wid" _NET_WM_NAME)
+[[ $caption == '_NET_WM_NAME(UTF8_STRING) = "Update..."' ]] || fail "caption: $caption"
+window_geometry "$wid"
 [[ "$WIDTH x $HEIGHT" == "500 x 200" ]] || fail "window size $WIDTH x $HEIGHT"
 [[ "$X,$Y" == "710,440" ]] || fail "window position $X,$Y, not centred"
 
 # The new version is recorded last, after the executable was replaced.
-for ((i = 0; i < 300; i++)); do
-  [[ "$("$config_tool" read "$dir/config.cfg")" == "6 3.3.301 "* ]] && break
-  sleep 0.1
-done
+new_version_recorded() { [[ "$("$config_tool" read "$dir/config.cfg")" == "6 3.3.301 "* ]]; }
+wait_for 30 "config.cfg to record 3.3.301" new_version_recorded
 [[ "$("$config_tool" read "$dir/config.cfg")" == "6 3.3.301 "* ]] || fail "config.cfg: $("$config_tool" read "$dir/config.cfg")"
 cmp "$dir/Brevix" "$out/new-Brevix" || fail "Brevix is not the package's content"
 [[ -x "$dir/Brevix" ]] || fail "new Brevix is not executable"
@@ -61,12 +59,9 @@ cmp "$dir/Brevix" "$out/new-Brevix" || fail "Brevix is not the package's content
 [[ ! -e "$dir/bin" && ! -e "$dir/3.3.301.BIN" && ! -e "$dir/Brevix.new" ]] || fail "left-overs: $(ls "$dir")"
 
 # The window: full bar over the track, percentage and status text.
-shot="$out/update.png"
-for ((i = 0; i < 50; i++)); do
-  import -window root "$shot"
-  [[ $(pixel_at "$shot" $((X + 429)) $((Y + 149))) == "0,168,0" ]] && break
-  sleep 0.2
-done
+wait_pixels "the full bar" 429 149 "0,168,0"
+screenshot update
+shot=$SHOT
 [[ $(pixel_at "$shot" $((X + 30)) $((Y + 120))) == "0,168,0" ]] || fail "bar start $(pixel_at "$shot" $((X + 30)) $((Y + 120)))"
 [[ $(pixel_at "$shot" $((X + 429)) $((Y + 149))) == "0,168,0" ]] || fail "bar end $(pixel_at "$shot" $((X + 429)) $((Y + 149)))"
 [[ $(pixel_at "$shot" $((X + 430)) $((Y + 135))) == "21,21,21" ]] || fail "past the bar $(pixel_at "$shot" $((X + 430)) $((Y + 135)))"
@@ -78,8 +73,7 @@ convert "$shot" -crop "500x200+$X+$Y" +repage "$out/update-window.png"
 
 grep -q '^hello 8201 product 6 tag update$' "$log" || fail "hello: $(cat "$log")"
 grep -q '^request 8208 corvale/3/3.301.BIN$' "$log" || fail "request: $(cat "$log")"
-for ((i = 0; i < 30; i++)); do grep -q '^keepalive' "$log" && break; sleep 0.1; done
-grep -q '^keepalive' "$log" || fail "no keep-alive"
+wait_for "$E2E_WAIT" "a keep-alive in $log" grep -q '^keepalive' "$log"
 
 # The window stays until it is closed. A second copy meanwhile ends at
 # once with 0 and opens no window.
@@ -87,8 +81,8 @@ kill -0 "$pid" || fail "Update ended before its window was closed"
 code=0
 (cd "$dir" && timeout 20 ./Update "${services_at[@]}") || code=$?
 [[ $code -eq 0 ]] || fail "second copy: exit code $code"
-[[ $(xdotool search --onlyvisible --class Update | wc -l) -eq 1 ]] || fail "a second window"
-"$xclose" "$wid"
+[[ $(x_query xdotool search --onlyvisible --class Update | wc -l) -eq 1 ]] || fail "a second window"
+"$xctl" close "$wid"
 code=0
 wait "$pid" || code=$?
 [[ $code -eq 0 ]] || fail "exit code $code"

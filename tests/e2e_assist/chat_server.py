@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""A chat-completions service for the end-to-end test, on 127.0.0.1 only.
+
+Every POST is answered with the same Chinese answer of several paragraphs,
+streamed as server-sent events a few characters at a time with a pause
+between them, then "data: [DONE]". Each request body is kept as
+DIR/request-N.json. The port the system picked is written to DIR/port.
+
+usage: chat_server.py DIR [PAUSE_SECONDS]
+"""
+import json
+import os
+import sys
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+ANSWER = (
+    "第一段：案情的起点是一封没有署名的信。\n\n"
+    "第二段：信里提到的仓库在城东码头旁边。\n\n"
+    "第三段：两位证人的说法在时间上互相矛盾。\n\n"
+    "第四段：下一步应当先核对那天晚上的时间线。"
+)
+PIECE = 2  # characters per event
+
+out_dir = sys.argv[1]
+pause = float(sys.argv[2]) if len(sys.argv) > 2 else 0.12
+count_lock = threading.Lock()
+count = 0
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def do_POST(self):
+        global count
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length)
+        with count_lock:
+            count += 1
+            n = count
+        with open(os.path.join(out_dir, "request-%d.json" % n), "wb") as f:
+            f.write(body)
+        self.send_response(200)
+        self.send_header("Content-Type", "text/event-stream")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        try:
+            for i in range(0, len(ANSWER), PIECE):
+                event = {"id": "e2e", "choices": [{"index": 0, "delta": {
+                    "role": "assistant", "content": ANSWER[i:i + PIECE]}}]}
+                line = "data: " + json.dumps(event, ensure_ascii=False) + "\n\n"
+                self.wfile.write(line.encode("utf-8"))
+                self.wfile.flush()
+                time.sleep(pause)
+            self.wfile.write(b"data: [DONE]\n\n")
+            self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        self.close_connection = True
+
+
+server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+with open(os.path.join(out_dir, "port.tmp"), "w") as f:
+    f.write(str(server.server_address[1]))
+os.rename(os.path.join(out_dir, "port.tmp"), os.path.join(out_dir, "port"))
+server.serve_forever()

@@ -388,14 +388,20 @@ double_click_at() {
 # right_click_at X Y
 right_click_at() { xdotool mousemove $((X + $1)) $((Y + $2)) click 3; }
 
-# drag X1 Y1 X2 Y2: the left button pressed at one window point, moved to
-# the other in eight steps, released.
-drag() {
-  local i
+# press_at X Y: the left button down at window point (X, Y), until
+# `xdotool mouseup 1`.
+press_at() {
   press_gap
   at "$1" "$2"
   xdotool mousedown 1
   pressed
+}
+
+# drag X1 Y1 X2 Y2: the left button pressed at one window point, moved to
+# the other in eight steps, released.
+drag() {
+  local i
+  press_at "$1" "$2"
   for i in 1 2 3 4 5 6 7 8; do
     at $(($1 + ($3 - $1) * i / 8)) $(($2 + ($4 - $2) * i / 8))
   done

@@ -46,9 +46,7 @@ wait_unchanged "the menu to close" menu
 click_at 700 700
 
 # 3. Grip drag: the size read-out shows while dragging, the size follows.
-at 1792 942
-xdotool mousedown 1
-pressed
+press_at 1792 942
 for i in 1 2 3 4 5 6 7 8 9 10; do
   at $((1792 - 20 * i)) $((942 - 10 * i))
 done

@@ -88,11 +88,8 @@ Finished finish_tool(Child c, std::string out_so_far = "") {
 class BrevixChatTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/brevix-chattool-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    setenv("no_proxy", "127.0.0.1", 1);
-    setenv("NO_PROXY", "127.0.0.1", 1);
+    dir_ = local_chat_scratch("brevix-chattool");
+    ASSERT_FALSE(dir_.empty());
     write_text_file(dir_ + "/chat.cfg", chat_cfg_for(server_, "", "sk-tool"));
   }
   void TearDown() override { fs::remove_all(dir_); }

@@ -42,12 +42,8 @@ std::string slot_reply(int slot) {
 class ChatJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/brevix-chat-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    // Our service is local: a proxy from the environment must not take it.
-    setenv("no_proxy", "127.0.0.1", 1);
-    setenv("NO_PROXY", "127.0.0.1", 1);
+    dir_ = local_chat_scratch("brevix-chat");
+    ASSERT_FALSE(dir_.empty());
     snprintf(g_chat.settings_path, sizeof g_chat.settings_path, "%s/chat.cfg", dir_.c_str());
     write_text_file(g_chat.settings_path, chat_cfg_for(server_));
     g_chat.timeouts.connect_ms = 2000;

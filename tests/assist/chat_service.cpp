@@ -1,5 +1,6 @@
 #include "tests/assist/chat_service.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -44,6 +45,13 @@ std::string chat_cfg_for(const TestServer& server, const std::string& model,
   if (!model.empty()) text += "model = " + model + "\n";
   if (!key.empty()) text += "key = " + key + "\n";
   return text;
+}
+
+std::string local_chat_scratch(const char* prefix) {
+  setenv("no_proxy", "127.0.0.1", 1);
+  setenv("NO_PROXY", "127.0.0.1", 1);
+  std::string tmpl = std::string("/tmp/") + prefix + "-XXXXXX";
+  return mkdtemp(tmpl.data()) ? tmpl : std::string();
 }
 
 void write_text_file(const std::string& path, const std::string& text) {

@@ -24,4 +24,8 @@ std::string sse_reply(const std::vector<std::string>& pieces);
 std::string chat_cfg_for(const TestServer& server, const std::string& model = "",
                          const std::string& key = "");
 void write_text_file(const std::string& path, const std::string& text);
+// A fresh folder under /tmp named from `prefix` ("" when it cannot be made).
+// The chat service is local: a proxy from the environment must not take it,
+// so this also sets no_proxy for 127.0.0.1.
+std::string local_chat_scratch(const char* prefix);
 std::string read_text_file(const std::string& path);

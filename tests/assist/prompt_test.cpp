@@ -699,11 +699,8 @@ class PromptJobTest : public DraftRequestTest {
  protected:
   void SetUp() override {
     DraftRequestTest::SetUp();
-    setenv("no_proxy", "127.0.0.1", 1);
-    setenv("NO_PROXY", "127.0.0.1", 1);
-    char tmpl[] = "/tmp/brevix-prompt-chat-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    chat_dir_ = tmpl;
+    chat_dir_ = local_chat_scratch("brevix-prompt-chat");
+    ASSERT_FALSE(chat_dir_.empty());
     snprintf(g_chat.settings_path, sizeof g_chat.settings_path, "%s/chat.cfg", chat_dir_.c_str());
     write_text_file(g_chat.settings_path, chat_cfg_for(server_));
     g_chat.timeouts.connect_ms = 2000;

@@ -149,20 +149,23 @@ void TestServer::accept_loop() {
   }
 }
 
+// Appends what the client sends next; false (and the connection closed)
+// when it goes away or the server stops.
+bool TestServer::receive_more(int fd, char* buf, size_t size, std::string* into) {
+  ssize_t n = wait_readable(fd, stopping_) ? recv(fd, buf, size, 0) : -1;
+  if (n <= 0) {
+    close(fd);
+    return false;
+  }
+  into->append(buf, static_cast<size_t>(n));
+  return true;
+}
+
 void TestServer::handle(int fd) {
   std::string head;
   char buf[4096];
   while (head.find("\r\n\r\n") == std::string::npos) {
-    if (!wait_readable(fd, stopping_)) {
-      close(fd);
-      return;
-    }
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) {
-      close(fd);
-      return;
-    }
-    head.append(buf, static_cast<size_t>(n));
+    if (!receive_more(fd, buf, sizeof buf, &head)) return;
   }
   size_t head_end = head.find("\r\n\r\n") + 4;
   std::string body = head.substr(head_end);
@@ -173,16 +176,7 @@ void TestServer::handle(int fd) {
     send_all(fd, kContinue, sizeof kContinue - 1);
   }
   while (body.size() < body_len) {
-    if (!wait_readable(fd, stopping_)) {
-      close(fd);
-      return;
-    }
-    ssize_t n = recv(fd, buf, sizeof buf, 0);
-    if (n <= 0) {
-      close(fd);
-      return;
-    }
-    body.append(buf, static_cast<size_t>(n));
+    if (!receive_more(fd, buf, sizeof buf, &body)) return;
   }
   size_t sp1 = head.find(' ');
   size_t sp2 = head.find(' ', sp1 + 1);

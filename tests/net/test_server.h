@@ -56,6 +56,7 @@ class TestServer {
  private:
   void accept_loop();
   void handle(int fd);
+  bool receive_more(int fd, char* buf, size_t size, std::string* into);
   void send_paced(int fd, const CannedReply& reply);
 
   int listen_fd_ = -1;

@@ -3,6 +3,8 @@
 // the hand-off to Update. Uses g_app (core/state.h); main thread only.
 #pragma once
 
+struct VersionEndpoints;
+
 constexpr int kStartPageWidth = 1100, kStartPageHeight = 690;
 constexpr int kIdleRate = 30;
 constexpr int kMinimisedRate = 6;
@@ -40,7 +42,24 @@ void shell_shutdown(int run_state);
 
 // The whole program: startup, main loop, shutdown. Returns the exit code.
 int run_program(int argc, char** argv);
+// The same with the version service given instead of the build's setting
+// (null: the build's); the end-to-end tests point it at a service of theirs.
+int run_program_with(const VersionEndpoints* version_service);
 
 // One pass of the frame loop's work between input and pacing, exposed so
 // tests can step frames: returns 0 to go on, or the frame loop's result.
 int frame_step();
+
+// The frame loop's turns, exposed so tests can run it on a simulated
+// clock. loop_reset() starts a loop (its first turn draws). loop_turn(now)
+// draws and presents a frame when one is wanted and the frame rate allows
+// it (counted in g_redraw.frames_drawn); returns -1 to go on, or the frame
+// loop's result. frame_wanted() tells whether something waits to be drawn;
+// loop_sleep_ms(now) how long the loop may sleep before its next turn.
+void loop_reset();
+int loop_turn(double now);
+bool frame_wanted();
+double loop_sleep_ms(double now);
+// Workers and tickers wake the loop when they change what is shown: the
+// wait ends at request_redraw(), and a finished title fetch asks for one.
+void connect_redraw_wakes();

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <strings.h>
+
 #include "assist/panels.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
@@ -25,6 +27,7 @@ constexpr char kLoadTitle[] = "载入 txt 文件...";
 constexpr char kSaveTitle[] = "保存到 txt 文件...";
 constexpr FileFilter kTextFilter[] = {{"文本文件(*.txt)", "*.txt"}};
 constexpr char kSavedSuffix[] = ".txt";
+constexpr int kTextFileReadLimit = 3 * kTextBufferSize;
 constexpr int kToolPressBase = 10;
 constexpr int kMessageDy = 3;
 constexpr int kMessageFontHeight = 14;
@@ -32,10 +35,10 @@ constexpr int kMessageFontHeight = 14;
 void place_tabs() {
   const PanelBox& b = g_assist.reply;
   for (int t = 0; t < kReplyTabCount; t++) {
-    g_assist.tabs[t].x = b.left + kPanelInset + t * (kTabWidth + kToolGap);
-    g_assist.tabs[t].y = b.top + (kPanelHeaderHeight - kTabHeight) / 2;
-    g_assist.tabs[t].width = kTabWidth;
-    g_assist.tabs[t].height = kTabHeight;
+    g_assist.tabs[t].x = b.left + kPanelInset + t * (kReplyTabWidth + kToolGap);
+    g_assist.tabs[t].y = b.top + (kPanelHeaderHeight - kReplyTabHeight) / 2;
+    g_assist.tabs[t].width = kReplyTabWidth;
+    g_assist.tabs[t].height = kReplyTabHeight;
   }
 }
 
@@ -135,21 +138,30 @@ int assist_load_text_file(TextArea* area, const char* path) {
   if (!area || !path) return -1;
   FILE* f = fopen(path, "rb");
   if (!f) return -1;
-  static char buffer[kTextBufferSize];
-  size_t got = fread(buffer, 1, kTextLoadLimit, f);
+  // Raw bytes enough for a full area even as UTF-8 (three bytes for two).
+  static char raw[kTextFileReadLimit];
+  static char text[kTextBufferSize];
+  size_t got = fread(raw, 1, sizeof raw, f);
+  bool cut = got == sizeof raw && fgetc(f) != EOF;
   fclose(f);
-  // Line ends arrive as LF.
-  int n = 0;
-  for (size_t i = 0; i < got; i++)
-    if (!(buffer[i] == '\r' && i + 1 < got && buffer[i + 1] == '\n')) buffer[n++] = buffer[i];
-  textarea_set_text(area, buffer, n);
+  int n = text_file_to_area_text(raw, static_cast<int>(got), cut, text, kTextLoadLimit + 1);
+  if (n < 0) return -1;
+  // A file that fills the area to its last character did not fit it.
+  if (cut || n >= kTextLoadLimit - 1) text_tell_cut(text, n, -1, true);
+  textarea_set_text(area, text, n);
+  area->changed.store(1);
   return n;
 }
 
 int assist_save_text_file(TextArea* area, const char* path) {
   if (!area || !path) return -1;
   char full[kFileDialogPathCapacity + sizeof kSavedSuffix];
-  snprintf(full, sizeof full, "%s%s", path, kSavedSuffix);
+  size_t len = strlen(path), suffix = sizeof kSavedSuffix - 1;
+  // A name that ends in ".txt" already is taken as it is.
+  bool named = len >= suffix && strcasecmp(path + len - suffix, kSavedSuffix) == 0;
+  if (snprintf(full, sizeof full, "%s%s", path, named ? "" : kSavedSuffix) >=
+      static_cast<int>(sizeof full))
+    return -1;
   FILE* f = fopen(full, "wb");
   if (!f) return -1;
   int written = 0;
@@ -161,8 +173,15 @@ int assist_save_text_file(TextArea* area, const char* path) {
     fputc(area->text[i], f);
     written++;
   }
-  fclose(f);
+  if (fclose(f) != 0) return -1;
   return written;
+}
+
+bool assist_choose_text_file(bool save, char* path, int capacity) {
+  FileDialogResult r{};
+  if (!run_dialog(save ? kSaveTitle : kLoadTitle, save, &r)) return false;
+  snprintf(path, static_cast<size_t>(capacity), "%s", r.path);
+  return true;
 }
 
 // [SECTION] DRAWING

@@ -163,7 +163,8 @@ int assist_rebuild_frame_assistants() {
   for (int f = 0; f < kSectionEntryCapacity; f++) {
     const uint8_t* rec = live_frame_record_at(0, f);
     if (!rec) continue;
-    const char* name = reinterpret_cast<const char*>(rec + kFrameNameOffset);
+    char name[kFrameNameSize];
+    frame_name_text(rec, name, sizeof name);
     int found = -1;
     for (int i = 0; i < g_assist.count && found < 0; i++) {
       const AssistantContext& c = g_assistant_contexts[i];

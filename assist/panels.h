@@ -26,6 +26,7 @@
 //   [SECTION] ASSISTANTS     (assist/panel_slots.cpp)
 //   [SECTION] SENDING        (assist/panel_ask.cpp)
 //   [SECTION] PANELS         (assist/panel_list.cpp, panel_ask.cpp, panel_reply.cpp)
+//   [SECTION] TRANSFERS      (assist/transfer.cpp)
 //   [SECTION] NODE TABLE     (assist/node_table.cpp)
 #pragma once
 #include <cstdint>
@@ -65,7 +66,7 @@ constexpr int kPanelHeaderHeight = 34;
 constexpr int kPanelInset = 8;
 constexpr int kSendWidth = 72, kSendHeight = 30;
 constexpr int kToolWidth = 28, kToolHeight = 26, kToolGap = 4;
-constexpr int kTabWidth = 64, kTabHeight = 26;
+constexpr int kReplyTabWidth = 64, kReplyTabHeight = 26;
 constexpr int kPanelTitleHeight = 16;
 constexpr int kMessageHeight = 22;  // the failure line above the reply area
 
@@ -211,10 +212,33 @@ int assist_reply_tool(int tool);
 TextArea* assist_visible_area();
 // Copies the whole text of the visible area to the clipboard ("复制全部").
 int assist_copy_all();
-// Reads a text file into an area (CR LF arrives as LF). Bytes read, -1.
+// Reads a text file into an area: CR LF arrives as LF, a UTF-8 file (with
+// or without a byte-order mark) is converted to GBK, and what the area
+// cannot hold is cut at a character boundary. Bytes placed; -1 when the
+// file cannot be read (the area is left as it was).
 int assist_load_text_file(TextArea* area, const char* path);
-// Writes the area's text to path + ".txt" with CR LF line ends. Bytes, -1.
+// Writes the area's GBK text with CR LF line ends to path, with ".txt"
+// appended unless the name already ends in it. Bytes written, -1.
 int assist_save_text_file(TextArea* area, const char* path);
+// The two file dialogs of the text panels ("载入 txt 文件...", "保存到 txt
+// 文件..."): true with the chosen path when the user confirmed.
+bool assist_choose_text_file(bool save, char* path, int capacity);
+
+// [SECTION] TRANSFERS (assist/transfer.cpp)
+
+// Whether a file's bytes are UTF-8 text: a byte-order mark, or valid UTF-8
+// with at least one multi-byte character. `cut`: the bytes stop where the
+// read stopped, so a sequence may be cut at the end.
+bool text_file_is_utf8(const char* raw, int len, bool cut);
+// A text file's bytes as an area's text: GBK with LF line ends, at most
+// cap - 1 bytes and the NUL, never half a character. Changes raw. Returns
+// the length, -1 for bad arguments.
+int text_file_to_area_text(char* raw, int len, bool cut, char* out, int cap);
+// Switches the reply panel to the composition tab and appends the text
+// without its trailing line feeds in place of the area's last padding line
+// feed (an area holding nothing but padding takes it from its start).
+// Bytes appended, -1 when there is no composition area.
+int assist_send_to_composition(const char* text, int length);
 
 // [SECTION] NODE TABLE (assist/node_table.cpp)
 

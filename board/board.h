@@ -29,6 +29,7 @@
 //   [SECTION] VIEW           (board/view.cpp)
 //   [SECTION] LINKS          (board/links.cpp)
 //   [SECTION] ARRANGE        (board/arrange.cpp)
+//   [SECTION] UNDO           (board/undo.cpp)
 //   [SECTION] DRAWING        (board/draw.cpp)
 //   [SECTION] FOR THE MAIN WINDOW (board/window.cpp)
 #pragma once
@@ -95,6 +96,12 @@ constexpr int kJumpDx = 116, kJumpDy = 50;
 
 // Creation: without nodes, this far left of and above the screen centre.
 constexpr int kFirstNodeDx = 133, kFirstNodeDy = 66;
+// A new note on a spot another node's top-left corner takes moves this far
+// right and down until free; it always lies wholly on the visible board,
+// which starts below the window's top bar.
+constexpr int kNewNoteStep = 24;
+constexpr int kNewNoteSpotSlack = 1;  // corners this close count as one spot
+constexpr int kBoardVisibleTop = 77;
 
 // Arrange: reference corner is the left panel's right edge and top.
 constexpr int kArrangeRefX = 337, kArrangeRefY = 0;
@@ -136,6 +143,10 @@ constexpr uint32_t kStatusColoursOther[kStatusCount] = {0xFF616161, 0xFF22B14C, 
 constexpr uint32_t kTightLinkColour = 0xFF1E5AA8;
 constexpr uint32_t kLooseLinkColour = 0xFF8FA3B3;
 constexpr uint32_t kHoveredLinkColour = 0xFFA80000;
+constexpr int kLinkLineWidth = 2;
+// Every link of the frame (the "显示全部关联" option): thinner and lighter.
+constexpr uint32_t kAllLinksColour = 0xFFB4C2CD;
+constexpr int kAllLinksWidth = 1;
 constexpr uint32_t kPinMarkColour = 0xFFB7001B;
 
 // Status filter buttons on the top bar (x from the window's right edge).
@@ -163,6 +174,10 @@ struct BoardView {
   TextArea* area;                // the card body, made on first need
   bool area_dirty;               // the area must be redrawn before it is shown
   double body_saved_ms;          // last time a changed body was written
+  // Card title bar and link list (board_hover writes; board/looks.cpp).
+  int hot_part;        // CardPart under the mouse
+  int hot_link_row;    // link list row under the mouse, -1 none
+  int link_first_row;  // first link the list shows (wheel)
 };
 
 struct ZoomAnimation {
@@ -171,6 +186,12 @@ struct ZoomAnimation {
   float end;    // scale at the end
   float step;   // per frame
   int frames_left;
+  // The board point under the mouse (the window centre for keys and the
+  // strip) when the zoom began stays at that screen point: each frame moves
+  // the origin to keep it there, within the pan clamps.
+  bool anchored;                // false: the origin stays (a frame closing mid-zoom)
+  int anchor_x, anchor_y;       // screen
+  double anchor_bx, anchor_by;  // board units
 };
 
 struct LinkGesture {
@@ -200,6 +221,9 @@ struct BoardState {
   int hovered;                    // board_hover writes
 
   bool status_shown[kStatusCount];  // status filter; the top-bar buttons toggle
+  // A selected map shows its scale after the title: selecting turns this
+  // on, opening a frame off.
+  bool scale_shown;
   LinkGesture link;
 
   // Mouse on a card: the press landed in the body text (a drag selects).
@@ -237,6 +261,8 @@ NodeViewHooks& board_marks();
 struct BoardHost {
   // A view takes the keyboard focus; kNoView: the board gives it up.
   void (*focus_view)(int view);
+  // The card's menu button was released: the node's context menu at (x, y).
+  void (*open_node_menu)(int view, int x, int y);
 };
 extern BoardHost g_board_host;
 
@@ -252,13 +278,19 @@ const char* difficulty_label(int v);
 const char* cognition_label(int v);
 const char* status_label(int v);
 
-// Creates a note (kind 102) at screen (x, y) with the title. Returns the
-// new view number, -1 at the node limit or without an open frame, -2 when
-// the files could not be written.
+// Creates a note (kind 102) at screen (x, y) with the title, moved to a
+// free spot inside the board (board_free_spot). Returns the new view
+// number, -1 at the node limit or without an open frame, -2 when the files
+// could not be written.
 int node_create(const char* title, int screen_x, int screen_y);
 // Deletes the node of a view (links aimed at it go too); a map only goes
 // to the bottom of the draw order. 0, or -1.
 int node_delete(int view);
+// Moves (x, y) so that a new view of w x h lies inside the visible board and
+// on no other view's top-left corner: steps of 24 right and down (left or
+// up on an axis with no room that way), starting again at the far edge
+// when one runs out.
+void board_free_spot(int w, int h, int* x, int* y);
 
 // The node attributes the node menu sets.
 enum NodeField {
@@ -332,8 +364,10 @@ void board_move_view(int view, int dx, int dy);
 // Pans by (dx, dy) within the clamps; returns the delta applied.
 void board_pan_by(int dx, int dy, int* applied_x, int* applied_y);
 // Starts a zoom step: direction > 0 zooms in (towards 1.0). False when
-// ignored (animation running, or no level in that direction).
+// ignored (animation running, or no level in that direction). The board
+// point at screen (x, y) stays there; without a point, the window centre.
 bool board_zoom_start(int direction);
+bool board_zoom_start_at(int direction, int x, int y);
 // One animation frame; false when no animation runs.
 bool board_zoom_frame();
 // Pans so the view's top-left lands at the jump spot, selects it.
@@ -383,11 +417,53 @@ enum ArrangeMode { kArrangeCompact, kArrangeSpaced, kArrangeByStatus };
 // groups. Returns the number of views placed.
 int board_arrange_views(ArrangeMode mode);
 
+// [SECTION] UNDO
+// The last deleted nodes of the session, newest last, each with a copy of
+// its record and body and the links other nodes held to it. Ctrl+Z brings
+// back the newest one of the open frame as a new node made the way every
+// node is made, then with the old contents, position and links.
+
+constexpr int kDeletedUndoCapacity = 20;
+constexpr int kDeletedIncomingCapacity = 2 * kNodeLinkCapacity;
+
+// A link another node held to the deleted one.
+struct UndoIncoming {
+  uint8_t holder[kStampSize];            // the holder's creation stamp
+  int index;                             // place in the holder's link list
+  uint8_t entry[4][kNodeLinkEntrySize];  // the link's A, B, C and D entries
+};
+
+struct UndoEntry {
+  int section, frame;
+  uint8_t* node;  // record then body (malloc); its representation is the one shown at scale 1
+  int incoming_count;
+  UndoIncoming incoming[kDeletedIncomingCapacity];
+};
+
+struct BoardUndo {
+  UndoEntry entries[kDeletedUndoCapacity];  // oldest first
+  int count;
+};
+extern BoardUndo g_board_undo;
+
+// node_delete calls this before anything of the node goes.
+void undo_remember_deleted(int view);
+// Brings back the newest deleted node of the open frame. Its view, or -1
+// when there is none, -2 when the frame is full or the files could not be
+// written (the node stays ready for a later try).
+int board_undo_delete();
+// Deleted nodes of the open frame that Ctrl+Z can bring back.
+int board_undo_count();
+// Forgets every deleted node (a document closes).
+void board_undo_clear();
+
 // [SECTION] DRAWING
 
 void board_draw_all(IMAGE* target, bool ctrl_view);
 void draw_view(IMAGE* target, int view, bool as_card);
 void draw_links_of(IMAGE* target, int view, uint32_t colour_override);
+// The same lines width pixels wide; colour 0: by strength.
+void draw_link_lines(IMAGE* target, int view, uint32_t colour_override, int width);
 void draw_link_gesture(IMAGE* target);
 void draw_status_filter(IMAGE* target, int window_width);
 // Filter button under (x, y), -1 none.
@@ -396,6 +472,63 @@ int status_filter_at(int x, int y, int window_width);
 void link_elbow(int sl, int st, int sr, int sb, int tl, int tt, int tr, int tb, int* px, int* py);
 // Drops the cached card backgrounds (theme change).
 void board_drop_pictures();
+
+// [SECTION] LOOKS (board/looks.cpp, board/pins.cpp)
+// Photos and maps show one picture item of their node at its scale; maps
+// carry pins; a card's title bar has a text tab, a link tab and a menu
+// button. Positions are window coordinates unless said otherwise.
+
+constexpr int kPictureScaleFirst = 100;  // a picture first shown as photo or map
+constexpr int kPinHalf = 5;              // pin hit box: position - 5 to position + 5
+constexpr uint32_t kPinLinkColour = 0xFF6B4D94;
+constexpr uint32_t kPictureShadowColour = 0xFF7F7F7F;
+constexpr int kPictureShadowWidth = 2;
+constexpr int kPictureTitleAlpha = 143;
+constexpr uint32_t kPhotoTitleColour = 0xFFFCFCFC, kMapTitleColour = 0xFFFCFC54;
+constexpr int kTabWidth = 40, kTabHeight = 26;
+constexpr int kMenuButtonWidth = 89, kMenuButtonHeight = 21;
+
+// Parts of a card's title bar the mouse can be over.
+enum CardPart { kCardPartNone, kCardPartNoteTab, kCardPartLinkTab, kCardPartMenu };
+
+// Picture item on the body line under (x, y) of a card, -1 none; whether
+// any embedded item lies there.
+int board_picture_entry_at(int view, int x, int y);
+bool board_item_at(int view, int x, int y);
+// Size of a photo or map view: its picture at the node's scale. False when
+// the picture cannot be shown (missing, undecodable).
+bool look_picture_size(int view, int* width, int* height);
+// "转为照片" / "转为地图": a card shows the picture under (x, y); a map
+// becomes a photo of its picture and a photo a map. Only at scale 1.
+// 0 changed and saved, 1 nothing to do, -1 no node.
+int node_show_as_photo(int view, int x, int y);
+int node_show_as_map(int view, int x, int y);
+// "预览": the picture of a photo or map opened with the system's viewer;
+// on a card the item on the body line under (x, y). 0 started, 1 nothing
+// to open, -1 no node.
+int node_preview(int view, int x, int y);
+// Display mode of a card's body panel (kDisplayText, kDisplayLinks); saved.
+int node_set_display_mode(int view, int mode);
+CardPart card_part_at(int view, int x, int y);
+// The mouse over a view: lights the card part and the link row under it.
+void card_hover(int view, int x, int y);
+// Drawing of the looks (called by board/draw.cpp).
+void draw_picture_view(IMAGE* target, int view, int x, int y);
+void draw_card_tabs(IMAGE* target, int view, int x, int y);
+void draw_link_list(IMAGE* target, int view, int x, int y);
+void draw_pin_links(IMAGE* target, int map_view);
+int card_title_room();       // pixels the card title may take before the tabs
+void looks_drop_pictures();  // theme change
+// Pins of a map: the first pin whose hit box holds the point (relative to
+// the node's top-left corner), -1 none.
+int pin_hit(const uint8_t* rec, int dx, int dy);
+int pin_at(int view, int x, int y);  // window coordinates
+// True when a link of `rec` is tied to a map pin (byte 2 of its stamp).
+bool link_is_pin_link(const uint8_t* rec, int i);
+// The link gesture ending over a view at (x, y): between a card and a map
+// the links in both directions are pin links (the pin under the drop
+// point); otherwise as link_finish. 1 when links changed, 0 otherwise.
+int link_finish_at(int view, int x, int y);
 
 // [SECTION] FOR THE MAIN WINDOW
 // What the window above calls: drawing, hover, presses, drags, the wheel,
@@ -425,8 +558,11 @@ void board_pan(int dx, int dy, bool finished);
 // A drag that began on a view, now at (x, y): moves it, or extends the
 // text selection of a press in its body.
 void board_node_drag(int view, int x, int y, int dx, int dy, bool finished);
-// The wheel over the empty board zooms; over a card it scrolls the body.
+// The wheel over the empty board zooms about the mouse at (x, y); the
+// strip's zoom bar about the window centre. Over a card the wheel scrolls
+// the body.
 void board_zoom_wheel(int delta);
+void board_zoom_wheel_at(int delta, int x, int y);
 void board_node_wheel(int view, int delta);
 bool board_link_active();
 void board_cancel_link();

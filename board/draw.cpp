@@ -7,12 +7,13 @@
 // [SECTION] LINKS        link_elbow, draw_links_of, draw_link_gesture
 // [SECTION] BOARD        board_draw_all
 // [SECTION] FILTER       draw_status_filter, status_filter_at
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "board/board.h"
 #include "core/settings.h"
 #include "core/state.h"
-#include "board/board.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
 #include "text/text.h"
@@ -25,7 +26,6 @@ constexpr const char* kCornerNames[4] = {"WHITE_CASE_MAR_00", "WHITE_CASE_MAR_01
                                          "WHITE_CASE_MAR_02", "WHITE_CASE_MAR_03"};
 constexpr int kPersonIconX = -15, kPersonIconY = 7, kTaskIconX = -13, kTaskIconY = 8;
 constexpr int kCardPinDx = -20, kCardPinY = -18, kBarPinDx = -15, kBarPinY = -22;
-constexpr int kCountReserve = 70;  // title stops before the body size
 constexpr int kBarCorner = 3;
 constexpr int kGestureLabelPad = 4;
 
@@ -144,14 +144,19 @@ void draw_card(IMAGE* t, int v, int x, int y) {
     framebox(x - kSelectionFrameOut + 1, y - kSelectionFrameOut + 1,
              x + kCardWidth + kSelectionFrameOut - 1, y + kCardHeight + kSelectionFrameOut - 1, t);
   }
-  draw_title(t, rec, x, y, kCardWidth - kNodeTitleX - kCountReserve, kCardTitleColour);
+  draw_title(t, rec, x, y, card_title_room(), kCardTitleColour);
+  draw_card_tabs(t, v, x, y);
   TextArea* a = view_area(v);
   if (a) {
-    if (view.area_dirty || g_text.focused == a) {
-      textarea_draw(a);
-      view.area_dirty = false;
+    if (rec[kNodeDisplayModeOffset] == kDisplayLinks) {
+      draw_link_list(t, v, x, y);
+    } else {
+      if (view.area_dirty || g_text.focused == a) {
+        textarea_draw(a);
+        view.area_dirty = false;
+      }
+      putimage(x + a->x, y + a->y, a->frame);  // t is the current target
     }
-    putimage(x + a->x, y + a->y, a->frame);  // t is the current target
     char count[kCountTextCapacity];
     textarea_count_text(a, count, sizeof count);
     usefont(-kCountFontHeight, 0, kFontFaces[kFontInterface], t);
@@ -207,6 +212,7 @@ void board_drop_pictures() {
   dropimage(g_pictures.task);
   dropimage(g_pictures.pin);
   g_pictures = Pictures{};
+  looks_drop_pictures();
 }
 
 // [SECTION] VIEWS
@@ -215,7 +221,10 @@ void draw_view(IMAGE* target, int v, bool as_card) {
   if (!view_record(v)) return;
   load_pictures();
   int x = view_x(v), y = view_y(v);
-  if (view_rep(v) == kRepTitle && !as_card)
+  int rep = view_rep(v);
+  if (rep == kRepPhoto || rep == kRepMap)
+    draw_picture_view(target, v, x, y);
+  else if (rep == kRepTitle && !as_card)
     draw_bar(target, v, x, y);
   else
     draw_card(target, v, x, y);
@@ -238,11 +247,17 @@ void link_elbow(int sl, int st, int sr, int sb, int tl, int tt, int tr, int tb, 
 }
 
 void draw_links_of(IMAGE* target, int v, uint32_t colour_override) {
+  draw_link_lines(target, v, colour_override, kLinkLineWidth);
+}
+
+void draw_link_lines(IMAGE* target, int v, uint32_t colour_override, int width) {
   const uint8_t* rec = view_record(v);
   if (!rec || !view_shown(v)) return;
   const BoardView& s = g_board.views[v];
-  linestyle(kLineSolid, 0, 2, target);
+  linestyle(kLineSolid, 0, width, target);
   for (int i = 0; i < node_link_count(rec); i++) {
+    // Pin links are the maps' straight lines (draw_pin_links).
+    if (link_is_pin_link(rec, i)) continue;
     const uint8_t* b = rec + kNodeLinksBOffset + i * kNodeLinkEntrySize;
     if (rec_i32(b, 0) != 0 || rec_i32(b, 4) != g_board.section || rec_i32(b, 8) != g_board.frame)
       continue;
@@ -284,13 +299,15 @@ void draw_link_gesture(IMAGE* target) {
   if (kind == 0) return;
   const char* label = kind == 1 ? kLabelSelf : kLabelUnlink;
   usefont(-kGestureLabelHeight, 0, kFontFaces[kFontInterface], target);
-  int w = measurewidth(label, target) + 2 * kGestureLabelPad;
+  // The background holds the text as drawn: from its left offset to its
+  // measured end, and down to the bottom of the font's cell.
+  int right = mx + kGestureLabelDx + measurewidth(label, target) + kGestureLabelPad;
+  int bottom = std::max(my + kGestureLabelBackDy + kGestureLabelHeight + 6,
+                        my + kGestureLabelDy + measureheight(label, target) + kGestureLabelPad / 2);
   fillcolor(kCardPanelColour, target);
-  fillbox(mx, my + kGestureLabelBackDy, mx + w, my + kGestureLabelBackDy + kGestureLabelHeight + 6,
-          target);
+  fillbox(mx, my + kGestureLabelBackDy, right, bottom, target);
   pencolor(kCardBorderColour, target);
-  framebox(mx, my + kGestureLabelBackDy, mx + w, my + kGestureLabelBackDy + kGestureLabelHeight + 6,
-           target);
+  framebox(mx, my + kGestureLabelBackDy, right, bottom, target);
   pencolor(kGestureLineColour, target);
   backmode(kBackTransparent, target);
   textat(mx + kGestureLabelDx, my + kGestureLabelDy, label, target);
@@ -305,7 +322,10 @@ void board_draw_all(IMAGE* target, bool ctrl_view) {
   IMAGE* before = currenttarget();
   drawto(target);
   int n = g_board.count;
-  // Links first, so cards stay readable over them.
+  // Links first, so cards stay readable over them; with "显示全部关联"
+  // every link, thin and light, under the highlighted ones.
+  if (option_on(kOptionAllLinks))
+    for (int v = 0; v < n; v++) draw_link_lines(target, v, kAllLinksColour, kAllLinksWidth);
   if (g_board.selected != kNoView) draw_links_of(target, g_board.selected, 0);
   if (g_board.hovered != kNoView && g_board.hovered != g_board.selected)
     draw_links_of(target, g_board.hovered, kHoveredLinkColour);
@@ -314,12 +334,15 @@ void board_draw_all(IMAGE* target, bool ctrl_view) {
     int v = g_board.order[i];
     if (is_map(v) && view_shown(v)) draw_view(target, v, false);
   }
+  for (int i = n - 1; i >= 0; i--)
+    if (is_map(g_board.order[i])) draw_pin_links(target, g_board.order[i]);
   for (int i = n - 1; i >= 0; i--) {
     int v = g_board.order[i];
     if (!is_map(v) && view_shown(v)) draw_view(target, v, false);
   }
   int h = g_board.hovered;
-  if (h != kNoView && n > 0 && view_shown(h)) {
+  // A hovered map stays below the cards.
+  if (h != kNoView && n > 0 && view_shown(h) && !is_map(h)) {
     const uint8_t* front = view_record(g_board.order[0]);
     if (front && view_shown(g_board.order[0]) && front[kNodeByte4Offset] == 1)
       draw_view(target, h, true);

@@ -35,7 +35,12 @@ int link_label_kind(int v) {
   return node_find_link(view_record(v), g_board.link.source) >= 0 ? 2 : 0;
 }
 
-int link_toggle(NodeAddress a, NodeAddress b, uint8_t type_byte) {
+namespace {
+
+// Both directions: an existing link goes, a missing one comes (refused at
+// the link limit). Pin links carry the pin mark and the pin's spot.
+int toggle_both(NodeAddress a, NodeAddress b, uint8_t type_byte, bool pin_end, uint16_t pin_x,
+                uint16_t pin_y) {
   std::lock_guard<std::recursive_mutex> hold(StoreLock);
   if (!node_record_at(a) || !node_record_at(b)) return 0;
   const NodeAddress pairs[2][2] = {{a, b}, {b, a}};
@@ -43,22 +48,48 @@ int link_toggle(NodeAddress a, NodeAddress b, uint8_t type_byte) {
     int i = node_find_link(node_record_at(p[0]), p[1]);
     if (i >= 0)
       remove_link(p[0], i);
-    else  // refused at the link limit
-      append_link(p[0], p[1], false, type_byte, kLinkNoPin, kLinkNoPin);
+    else
+      append_link(p[0], p[1], pin_end, type_byte, pin_x, pin_y);
   }
   return 1;
 }
 
-int link_finish(int v) {
+bool in_open_frame(NodeAddress a) {
+  return g_board.open && a.selector == 0 && a.section == g_board.section &&
+         a.frame == g_board.frame;
+}
+
+}  // namespace
+
+int link_toggle(NodeAddress a, NodeAddress b, uint8_t type_byte) {
+  return toggle_both(a, b, type_byte, false, kLinkNoPin, kLinkNoPin);
+}
+
+int link_finish(int v) { return link_finish_at(v, g_board.mouse_x, g_board.mouse_y); }
+
+int link_finish_at(int v, int x, int y) {
   LinkGesture& g = g_board.link;
   if (!g.active) return 0;
   g.active = false;
   if (v == kNoView || !view_record(v) || is_source(v)) return 0;
   // The source may have moved slots since the gesture began (a deletion).
-  if (!node_record_at(g.source) ||
-      stamp_time(node_record_at(g.source) + kNodeCreatedOffset) != stamp_time(g.stamp))
-    return 0;
-  return link_toggle(g.source, view_address(v), g.type_byte);
+  const uint8_t* src = node_record_at(g.source);
+  if (!src || stamp_time(src + kNodeCreatedOffset) != stamp_time(g.stamp)) return 0;
+  bool source_map = (rec_u16(src, kNodeRepresentationOffset) & kRepMask) == kRepMap;
+  bool target_map = view_rep(v) == kRepMap;
+  if (source_map == target_map) return link_toggle(g.source, view_address(v), g.type_byte);
+  // A card and a map: both must lie on this board, and the links remember
+  // the map's pin under the drop point (none when the drop is on the card).
+  if (!in_open_frame(g.source)) return 0;
+  int map = target_map ? v : g.source.slot;
+  int pin = pin_at(map, x, y);
+  uint16_t px = kLinkNoPin, py = kLinkNoPin;
+  if (pin >= 0) {
+    const uint8_t* p = view_record(map) + kNodePinsOffset + pin * kNodePinSize;
+    px = static_cast<uint16_t>(rec_u16(p, kPinXOffset));
+    py = static_cast<uint16_t>(rec_u16(p, kPinYOffset));
+  }
+  return toggle_both(g.source, view_address(v), g.type_byte, true, px, py);
 }
 
 void board_start_link(int v) {
@@ -78,7 +109,7 @@ int board_link_row_at(int v, int x, int y) {
   if (!(x > left && x < right && y > top && y < bottom)) return -1;
   int dy = y - (top + kLinkListTop);
   if (dy < 0) return -1;
-  int row = dy / kLinkRowHeight;
+  int row = dy / kLinkRowHeight + g_board.views[v].link_first_row;
   return row < node_link_count(rec) ? row : -1;
 }
 

@@ -1,5 +1,6 @@
 // Nodes: attribute labels, creation, deletion, the attribute commands of
 // the node menu, and single-link edits.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -80,7 +81,34 @@ void shift_link_targets(int section, int frame, int removed_slot) {
 
 bool scale_one() { return g_board.scale == kScaleNear && !g_board.zoom.running; }
 
+bool spot_taken(int x, int y) {
+  for (int v = 0; v < g_board.count; v++) {
+    if (!view_shown(v)) continue;
+    if (abs(view_x(v) - x) <= kNewNoteSpotSlack && abs(view_y(v) - y) <= kNewNoteSpotSlack)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+void board_free_spot(int w, int h, int* x, int* y) {
+  int right = std::max(0, g_app.window_width - w);
+  int bottom = std::max(kBoardVisibleTop, g_app.window_height - h);
+  *x = std::clamp(*x, 0, right);
+  *y = std::clamp(*y, kBoardVisibleTop, bottom);
+  // Right and down, or left and up where the board ends first; every node
+  // can push the spot once, so one more try than the frame holds ends the
+  // walk even on a window too small for any free spot.
+  int dx = *x + kNewNoteStep > right ? -kNewNoteStep : kNewNoteStep;
+  int dy = *y + kNewNoteStep > bottom ? -kNewNoteStep : kNewNoteStep;
+  for (int tries = 0; tries <= kFrameNodeCapacity && spot_taken(*x, *y); tries++) {
+    *x += dx;
+    *y += dy;
+    if (*x > right || *x < 0) *x = dx > 0 ? 0 : right;
+    if (*y > bottom || *y < kBoardVisibleTop) *y = dy > 0 ? kBoardVisibleTop : bottom;
+  }
+}
 
 int (*g_board_today)() = real_today;
 
@@ -143,6 +171,10 @@ int node_create(const char* title, int screen_x, int screen_y) {
     screen_x = g_app.window_width / 2 - kFirstNodeDx;
     screen_y = g_app.window_height / 2 - kFirstNodeDy;
   }
+  if (scale_one())
+    board_free_spot(kCardWidth, kCardHeight, &screen_x, &screen_y);
+  else
+    board_free_spot(kTitleBarWidth, kTitleBarHeight, &screen_x, &screen_y);
   set_rec_i32(rec, kNodeXOffset,
               static_cast<int32_t>((screen_x - g_board.origin_x) * g_board.scale));
   set_rec_i32(rec, kNodeYOffset,
@@ -182,6 +214,8 @@ int node_delete(int v) {
     save_node(0, view_address(k));
     board_marks().views[k].moved = false;
   }
+  // Ctrl+Z brings it back: keep it, with the links aimed at it, first.
+  undo_remember_deleted(v);
   uint8_t stamp[kStampSize];
   memcpy(stamp, rec + kNodeCreatedOffset, kStampSize);
   NodeAddress gone = view_address(v);
@@ -224,13 +258,11 @@ int node_delete(int v) {
   g_board.selected = kNoView;
   g_board.hovered = kNoView;
   board_renumber();
-  if (g_board.count > 0) {
-    board_select(g_board.order[0]);
-    board_give_focus(g_board.order[0]);
-    board_focus_body(g_board.order[0]);
-  } else {
-    board_give_focus(kNoView);
-  }
+  // The keyboard stays with the board, not in a card's text, so that the
+  // next Ctrl+Z brings the node back instead of undoing typing.
+  if (g_board.count > 0) board_select(g_board.order[0]);
+  board_give_focus(kNoView);
+  board_focus_body(kNoView);
   // The frame record on disk already has the shorter list; keep the order.
   save_frame_record(section, frame);
   return 0;
@@ -275,6 +307,7 @@ int node_step_picture_scale(int v, int direction) {
   if (direction < 0 && s <= kPictureScaleMin) return 1;
   s += direction > 0 ? kPictureScaleStep : -kPictureScaleStep;
   rec[kNodePictureScaleOffset] = static_cast<uint8_t>(s);
+  view_refresh_geometry(v);  // the picture's size on the board follows
   board_save_view(v);
   return 0;
 }

@@ -157,12 +157,27 @@ void restore_remembered() {
 
 int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// The origin that puts the zoom's board point back under its screen point
+// at the scale shown now. Rounded, not truncated: the point then never
+// drifts by more than half a pixel.
+void keep_anchor(const ZoomAnimation& z) {
+  int w = g_app.window_width, h = g_app.window_height;
+  double ox = z.anchor_x - z.anchor_bx / g_board.scale;
+  double oy = z.anchor_y - z.anchor_by / g_board.scale;
+  g_board.origin_x =
+      clampi(static_cast<int>(ox < 0 ? ox - 0.5 : ox + 0.5), w - kPanLimitX, kPanLimitX);
+  g_board.origin_y =
+      clampi(static_cast<int>(oy < 0 ? oy - 0.5 : oy + 0.5), h - kPanLimitY, kPanLimitY);
+  publish_origin();
+}
+
 }  // namespace
 
 // [SECTION] STATE
 
 void board_reset() {
   for (BoardView& view : g_board.views) drop_area(view);
+  board_undo_clear();
   g_board = board_start_values();
 }
 
@@ -230,6 +245,7 @@ void board_finish_build() {
     board_give_focus(g_board.order[0]);
     board_focus_body(g_board.order[0]);
   }
+  g_board.scale_shown = false;  // until the user selects a view
   if (g_board.jump_pending) {
     g_board.jump_pending = false;
     for (int v = 0; v < n; v++) {
@@ -251,6 +267,7 @@ void board_close_frame() {
   if (g_board.zoom.running) {
     store_moved_positions();
     g_board.zoom.frames_left = 0;
+    g_board.zoom.anchored = false;  // the origin the user saw is the one kept
     board_zoom_frame();
   }
   if (g_board.scale != kScaleNear) restore_remembered();
@@ -328,7 +345,11 @@ void view_refresh_geometry(int v) {
       view.width = kTitleBarWidth;
       view.height = kTitleBarHeight;
       break;
-    default:  // cards; photos and maps until pictures are shown
+    case kRepPhoto:
+    case kRepMap:
+      if (look_picture_size(v, &view.width, &view.height)) break;
+      [[fallthrough]];  // no picture to show: the card's size
+    default:
       view.width = kCardWidth;
       view.height = kCardHeight;
       break;
@@ -374,6 +395,7 @@ bool board_select(int v) {
   memmove(g_board.order + 1, g_board.order, static_cast<size_t>(at) * sizeof(int));
   g_board.order[0] = v;
   g_board.selected = v;
+  g_board.scale_shown = true;
   board_renumber();
   return true;
 }
@@ -430,6 +452,10 @@ void board_pan_by(int dx, int dy, int* applied_x, int* applied_y) {
 }
 
 bool board_zoom_start(int direction) {
+  return board_zoom_start_at(direction, g_app.window_width / 2, g_app.window_height / 2);
+}
+
+bool board_zoom_start_at(int direction, int x, int y) {
   if (!g_board.open || g_board.zoom.running || direction == 0) return false;
   float s = g_board.scale;
   ZoomAnimation z{};
@@ -459,6 +485,11 @@ bool board_zoom_start(int direction) {
   z.running = true;
   z.value = s;
   z.frames_left = kZoomFrames;
+  z.anchored = true;
+  z.anchor_x = x;
+  z.anchor_y = y;
+  z.anchor_bx = static_cast<double>(x - g_board.origin_x) * s;
+  z.anchor_by = static_cast<double>(y - g_board.origin_y) * s;
   g_board.zoom = z;
   request_rate_mode(kRateAnimation);
   return true;
@@ -477,6 +508,7 @@ bool board_zoom_frame() {
     if (g_board.scale == kScaleNear) restore_remembered();
     if (g_app.rate_mode == kRateAnimation) end_rate_mode();
   }
+  if (z.anchored) keep_anchor(z);
   publish_zoom();
   place_all_from_records();
   return true;

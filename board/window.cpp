@@ -26,6 +26,7 @@ bool valid(int v) { return v >= 0 && v < g_board.count && view_record(v); }
 // The card body's text area under (x, y), or null.
 TextArea* body_at(int v, int x, int y) {
   if (!valid(v) || view_rep(v) != kRepCard) return nullptr;
+  if (view_record(v)[kNodeDisplayModeOffset] == kDisplayLinks) return nullptr;  // the link list
   TextArea* a = view_area(v);
   if (!a) return nullptr;
   return textarea_contains(a, x - view_x(v), y - view_y(v)) ? a : nullptr;
@@ -96,6 +97,7 @@ void board_hover(int x, int y, int v) {
   g_board.mouse_x = x;
   g_board.mouse_y = y;
   g_board.hovered = valid(v) ? v : kNoView;
+  card_hover(g_board.hovered, x, y);
   if (TextArea* a = body_at(g_board.hovered, x, y)) {
     textarea_mouse_move(a, x - view_x(g_board.hovered), y - view_y(g_board.hovered));
     mark_dirty(g_board.hovered);
@@ -177,8 +179,21 @@ void board_select_node(int node, int x, int y) {
 
 void board_node_click(int node, int x, int y) {
   if (g_board.link.active) {
-    link_finish(node);
+    link_finish_at(node, x, y);
     return;
+  }
+  switch (card_part_at(node, x, y)) {
+    case kCardPartNoteTab:
+      node_set_display_mode(node, kDisplayText);
+      return;
+    case kCardPartLinkTab:
+      node_set_display_mode(node, kDisplayLinks);
+      return;
+    case kCardPartMenu:
+      if (g_board_host.open_node_menu) g_board_host.open_node_menu(node, x, y);
+      return;
+    case kCardPartNone:
+      break;
   }
   if (!g_board.body_press || !valid(node)) return;
   g_board.body_press = false;
@@ -239,8 +254,20 @@ void board_zoom_wheel(int delta) {
   if (delta != 0) board_zoom_start(delta > 0 ? 1 : -1);
 }
 
+void board_zoom_wheel_at(int delta, int x, int y) {
+  if (delta != 0) board_zoom_start_at(delta > 0 ? 1 : -1, x, y);
+}
+
 void board_node_wheel(int node, int delta) {
   if (!valid(node) || view_rep(node) != kRepCard || delta == 0) return;
+  if (view_record(node)[kNodeDisplayModeOffset] == kDisplayLinks) {
+    int& first = g_board.views[node].link_first_row;
+    int last = node_link_count(view_record(node)) - 1;
+    first += delta > 0 ? -1 : 1;
+    if (first > last) first = last;
+    if (first < 0) first = 0;
+    return;
+  }
   if (TextArea* a = view_area(node)) {
     textarea_wheel(a, delta > 0 ? 1 : -1);
     mark_dirty(node);
@@ -304,6 +331,7 @@ NodeMenuKind board_node_menu_kind(int node, int x, int y) {
       return kNodeMenuMap;
     default: {
       if (board_link_row_at(node, x, y) >= 0) return kNodeMenuLinkLine;
+      if (board_item_at(node, x, y)) return kNodeMenuItem;
       TextArea* a = body_at(node, x, y);
       if (a && a->selection_state == kSelectionMade) return kNodeMenuBodySelection;
       return kNodeMenuBody;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "board/board.h"
+#include "core/redraw.h"
 #include "core/settings.h"
 #include "core/state.h"
 #include "platform/clock.h"
@@ -100,6 +101,7 @@ void workers_reset() {
 void half_second_tick() {
   g_app.idle_ticks = g_app.idle_ticks + 1;
   g_workers.blink = g_workers.blink ? 0 : 1;
+  request_redraw(kRedrawBlink);  // the caret's edge, if one is on screen
   std::lock_guard<std::recursive_mutex> hold(TickLock);
   if (g_app.mode_countdown > 0) g_app.mode_countdown = g_app.mode_countdown - 1;
 }

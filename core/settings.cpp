@@ -93,12 +93,12 @@ void write_options() {
 }
 
 bool option_on(int option) {
-  if (option < 0 || option >= kOptionCount) return false;
+  if (option < 0 || option >= kOptionByteCount) return false;
   return active_slot()[kSlotOptionBytesOffset + option] != 0;
 }
 
 void set_option(int option, bool on) {
-  if (option < 0 || option >= kOptionCount) return;
+  if (option < 0 || option >= kOptionByteCount) return;
   active_slot()[kSlotOptionBytesOffset + option] = on ? 1 : 0;
   mirror_options();
   write_options();

@@ -50,7 +50,15 @@ enum Option {
   kOptionDepth = 6,
   kOptionColourFrame = 7,
   kOptionCounters = 8,
+  // "显示全部关联": every link of the frame drawn. Its byte is the first of
+  // the slot's reserved tail (slot offset 158, record offset 1959), zero in
+  // every record written before, so the option starts off.
+  kOptionAllLinks = 9,
 };
+constexpr int kOptionByteCount = kOptionAllLinks + 1;  // option bytes at slot offsets 149-158
+constexpr int kOptAllLinksRecordOffset =
+    kOptSlotsOffset + kOptActiveSlot * kOptSlotSize + kSlotOptionBytesOffset + kOptionAllLinks;
+static_assert(kOptAllLinksRecordOffset == 1959);
 
 // Recent-documents list.
 constexpr int kRecentMax = 20;

@@ -91,7 +91,9 @@ struct AppState {
   std::atomic<int32_t> shared_random;
 
   CapacityLimits limits;
-  int update_available;  // flag of the update check, read when a document opens
+  // Flag of the update check (set by its thread, never cleared), read when
+  // a document opens.
+  std::atomic<int> update_available;
 };
 
 extern AppState g_app;

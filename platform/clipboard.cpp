@@ -73,6 +73,10 @@ void clipboard_free_text(ClipboardText* text) {
 }
 
 int clipboard_kind() {
-  if (!clipboard_available()) return kClipboardNone;
-  return SDL_HasClipboardText() ? kClipboardText : kClipboardNone;
+  if (clipboard_available() && SDL_HasClipboardText()) return kClipboardText;
+  int kinds = clipboard_kinds();
+  if (kinds & kClipboardHasText) return kClipboardText;
+  if (kinds & kClipboardHasPicture) return kClipboardBitmap;
+  if (kinds & kClipboardHasFiles) return kClipboardFiles;
+  return kClipboardNone;
 }

@@ -25,6 +25,7 @@
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -243,6 +244,8 @@ bool fonts_start() {
   // fontconfig keeps its configuration until FcFini; release it at exit so
   // that leak checkers see a clean process.
   atexit(FcFini);
+  // Without a Chinese font every text is boxes: say once what to install.
+  if (!fonts_have_chinese()) fprintf(stderr, "%s\n", kNoChineseFontLine);
   return true;
 }
 
@@ -315,6 +318,30 @@ FaceFile* fontconfig_find(const char* family, bool bold, bool italic) {
   FcPatternDestroy(match);
   return f;
 }
+
+constexpr FcChar32 kChineseProbe = 0x4E2D;  // 中
+
+}  // namespace
+
+bool fonts_have_chinese() {
+  static int known = -1;
+  if (known >= 0) return known == 1;
+  if (!FcInit()) return false;
+  FcPattern* pattern = FcPatternCreate();
+  FcCharSet* chars = FcCharSetCreate();
+  FcCharSetAddChar(chars, kChineseProbe);
+  FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+  FcObjectSet* fields = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* found = FcFontList(nullptr, pattern, fields);
+  known = found && found->nfont > 0 ? 1 : 0;
+  if (found) FcFontSetDestroy(found);
+  FcObjectSetDestroy(fields);
+  FcCharSetDestroy(chars);
+  FcPatternDestroy(pattern);
+  return known == 1;
+}
+
+namespace {
 
 // Remembers answers, including "no such family", so fontconfig is asked once.
 FaceFile* find_family(const char* family, bool bold, bool italic) {

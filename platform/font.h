@@ -57,3 +57,12 @@ const GlyphBitmap* font_glyph(PlatformFont* font, uint32_t code, bool double_byt
 // Decodes one character of GBK text at text[i]; returns the number of bytes
 // used (1 or 2) and the code point ('?' for an undecodable sequence).
 int gbk_next_char(const char* text, int len, int i, uint32_t* code);
+
+// Whether fontconfig knows any font with Chinese characters (checked once).
+bool fonts_have_chinese();
+// The line Brevix prints on standard error, once, when it has none: the
+// Debian packages that bring such fonts.
+constexpr const char* kNoChineseFontLine =
+    "Brevix: no font with Chinese characters found; text will show as boxes. "
+    "Install one, e.g.: sudo apt install fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-uming "
+    "fonts-noto-cjk";

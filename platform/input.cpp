@@ -42,6 +42,38 @@ bool input_pop_mouse(MouseMessage* out) {
   return true;
 }
 
+bool input_peek_key(KeyMessage* out) {
+  std::lock_guard<std::mutex> hold(g_input.lock);
+  if (g_input.key_count == 0) return false;
+  *out = g_input.keys[g_input.key_head];
+  return true;
+}
+
+namespace {
+// Under g_input.lock, beside the key and mouse queues.
+DropMessage g_drops[kDropQueueCapacity];
+int g_drop_head, g_drop_count;
+}  // namespace
+
+void input_push_drop(int x, int y, const char* path) {
+  if (!path || strlen(path) >= kDropPathCapacity) return;
+  std::lock_guard<std::mutex> hold(g_input.lock);
+  if (g_drop_count == kDropQueueCapacity) return;
+  DropMessage& d = g_drops[(g_drop_head + g_drop_count) % kDropQueueCapacity];
+  d.x = x, d.y = y;
+  strcpy(d.path, path);
+  g_drop_count++;
+}
+
+bool input_pop_drop(DropMessage* out) {
+  std::lock_guard<std::mutex> hold(g_input.lock);
+  if (g_drop_count == 0) return false;
+  *out = g_drops[g_drop_head];
+  g_drop_head = (g_drop_head + 1) % kDropQueueCapacity;
+  g_drop_count--;
+  return true;
+}
+
 bool input_key_waiting() {
   std::lock_guard<std::mutex> hold(g_input.lock);
   return g_input.key_count > 0;

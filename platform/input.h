@@ -86,10 +86,23 @@ extern InputQueues g_input;
 void input_push_key(KeyMessage m);
 void input_push_mouse(MouseMessage m);
 bool input_pop_key(KeyMessage* out);
+// The oldest key message without taking it; false when none waits.
+bool input_peek_key(KeyMessage* out);
 bool input_pop_mouse(MouseMessage* out);
 bool input_key_waiting();
 bool input_mouse_waiting();
 void input_clear();
+
+// Files dropped on the window, one message per file, where the mouse was.
+constexpr int kDropQueueCapacity = 64;
+constexpr int kDropPathCapacity = 1024;
+struct DropMessage {
+  int x, y;                      // client coordinates
+  char path[kDropPathCapacity];  // as the file system spells it
+};
+// A path that does not fit is dropped; so is a drop into a full queue.
+void input_push_drop(int x, int y, const char* path);
+bool input_pop_drop(DropMessage* out);
 
 // Helpers the backend and tests share: a key going down or up updates
 // key_state and the modifier flags and queues the message.

@@ -3,8 +3,12 @@
 #include <SDL2/SDL.h>
 #include <signal.h>
 
+#include <atomic>
 #include <clocale>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "platform/input.h"
 
@@ -18,6 +22,9 @@ namespace {
 volatile sig_atomic_t g_close_requested = 0;
 
 void on_close_signal(int) { g_close_requested = 1; }
+
+// The event type window_wake() pushes; 0 until video is up.
+std::atomic<Uint32> g_wake_event_type{0};
 
 void catch_close_signals() {
   struct sigaction sa = {};
@@ -184,6 +191,12 @@ void on_window_event(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_RESTORED:
     case SDL_WINDOWEVENT_MAXIMIZED:
       g_window.minimised = false;
+      g_window.full_present = true;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_SHOWN:
+      g_window.full_present = true;
       break;
     default:
       break;
@@ -198,6 +211,36 @@ void use_utf8_ctype() {
   if (!setlocale(LC_CTYPE, "C.UTF-8")) setlocale(LC_CTYPE, "C");
 }
 
+// The window's icon: a note card with its corner turned, in the board's
+// card colours, drawn here so that the window has it before any picture
+// is loaded.
+void set_window_icon(SDL_Window* w) {
+  static uint32_t pixels[kIconSize * kIconSize];
+  for (int y = 0; y < kIconSize; ++y)
+    for (int x = 0; x < kIconSize; ++x) {
+      uint32_t c = 0;  // transparent outside the card
+      bool card = x >= kIconInset && x < kIconSize - kIconInset && y >= kIconInset &&
+                  y < kIconSize - kIconInset;
+      bool edge = card && (x < kIconInset + 2 || x >= kIconSize - kIconInset - 2 ||
+                           y < kIconInset + 2 || y >= kIconSize - kIconInset - 2);
+      int fold = (kIconSize - kIconInset - x) + (kIconSize - kIconInset - y);
+      if (card) c = edge ? kIconEdge : kIconCard;
+      if (card && y < kIconInset + 10 && !edge) c = kIconTitle;  // the title line
+      if (card && fold <= kIconFold) c = fold > kIconFold - 2 ? kIconEdge : 0;
+      if (card && fold <= kIconFold - 2 && x >= kIconSize - kIconInset - kIconFold / 2 &&
+          y >= kIconSize - kIconInset - kIconFold / 2)
+        c = kIconEdge;  // the turned corner
+      pixels[y * kIconSize + x] = c;
+    }
+  SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(pixels, kIconSize, kIconSize, 32,
+                                                         kIconSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!icon) return;
+  SDL_SetWindowIcon(w, icon);
+  SDL_FreeSurface(icon);
+}
+
+const char* g_window_class = nullptr;
+
 bool video_up() {
   if (g_window.video) return true;
   use_utf8_ctype();
@@ -206,8 +249,15 @@ bool video_up() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Docks group the windows by class, as the .desktop entry names it.
+  if (g_window_class) {
+    setenv("SDL_VIDEO_X11_WMCLASS", g_window_class, 0);
+    SDL_SetHint(SDL_HINT_APP_NAME, g_window_class);
+  }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   catch_close_signals();
+  Uint32 wake = SDL_RegisterEvents(1);
+  if (wake != static_cast<Uint32>(-1)) g_wake_event_type = wake;
   // SDL starts text input by default; we start it only for editable focus.
   SDL_StopTextInput();
   g_window.video = true;
@@ -240,25 +290,118 @@ SDL_Renderer* make_gpu_renderer(SDL_Window* w) {
   return r;
 }
 
-// Copies the image into the window surface and shows it.
-void present_through_surface(const uint32_t* pixels, int width, int height) {
+// [SECTION] PRESENTING
+// A frame usually changes a few rows (the caret, a tooltip, a line of
+// text): only rows that differ from what the window shows are copied, and
+// only their bands are sent to the display.
+
+constexpr int kMaxBands = 32;
+constexpr int kBandJoinRows = 8;  // bands closer than this are sent as one
+
+struct Band {
+  int top, bottom;  // rows, bottom exclusive
+  int left, right;  // columns, right exclusive
+};
+
+struct BandList {
+  Band band[kMaxBands];
+  int count;
+};
+
+void add_row(BandList* list, int y, int left, int right) {
+  if (list->count > 0) {
+    Band& last = list->band[list->count - 1];
+    if (y - last.bottom < kBandJoinRows || list->count == kMaxBands) {
+      last.bottom = y + 1;
+      if (left < last.left) last.left = left;
+      if (right > last.right) last.right = right;
+      return;
+    }
+  }
+  list->band[list->count++] = Band{y, y + 1, left, right};
+}
+
+// Copies the rows of `src` that differ from `dst` (or all of them) into
+// dst, from the first to the last differing pixel of each row, and lists
+// the bands it copied.
+void copy_changed_rows(const uint32_t* src, int width, int height, uint32_t* dst, int dst_pitch,
+                       bool all, BandList* list) {
+  list->count = 0;
+  size_t row_bytes = static_cast<size_t>(width) * 4;
+  for (int y = 0; y < height; y++) {
+    const uint32_t* s = src + static_cast<size_t>(y) * width;
+    uint32_t* d = dst + static_cast<size_t>(y) * dst_pitch;
+    if (all) {
+      memcpy(d, s, row_bytes);
+      add_row(list, y, 0, width);
+      continue;
+    }
+    if (memcmp(d, s, row_bytes) == 0) continue;
+    int left = 0, right = width;
+    while (s[left] == d[left]) left++;
+    while (s[right - 1] == d[right - 1]) right--;
+    memcpy(d + left, s + left, static_cast<size_t>(right - left) * 4);
+    add_row(list, y, left, right);
+  }
+}
+
+// The shadow copy of the last presented image, at this size; a new size
+// starts it afresh (and everything is sent).
+bool fit_shadow(int width, int height) {
+  if (g_window.shadow && g_window.shadow_w == width && g_window.shadow_h == height) return false;
+  free(g_window.shadow);
+  g_window.shadow = static_cast<uint32_t*>(calloc(static_cast<size_t>(width) * height, 4));
+  g_window.shadow_w = g_window.shadow ? width : 0;
+  g_window.shadow_h = g_window.shadow ? height : 0;
+  return true;
+}
+
+// Presents through the shadow copy only (no display): tells whether
+// anything changed.
+bool present_to_shadow(const uint32_t* pixels, int width, int height) {
+  bool fresh = fit_shadow(width, height);
+  if (!g_window.shadow) return true;
+  BandList list;
+  copy_changed_rows(pixels, width, height, g_window.shadow, width, fresh, &list);
+  return list.count > 0;
+}
+
+// The window surface holds what the window shows: rows are compared with
+// it directly and only the changed bands are sent.
+bool present_through_surface(const uint32_t* pixels, int width, int height) {
+  static const void* last_surface = nullptr;
+  static int last_w = 0, last_h = 0;
   SDL_Surface* s = SDL_GetWindowSurface(sdl_window());
-  if (!s) return;
+  if (!s) return true;
   int w = width < s->w ? width : s->w;
   int h = height < s->h ? height : s->h;
   const SDL_PixelFormat* f = s->format;
   bool same =
       f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+  bool all = g_window.full_present || s != last_surface || s->w != last_w || s->h != last_h;
+  last_surface = s;
+  last_w = s->w;
+  last_h = s->h;
+  g_window.full_present = false;
   if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
-  if (same) {
-    for (int y = 0; y < h; y++)
-      memcpy(static_cast<uint8_t*>(s->pixels) + y * s->pitch, pixels + y * width, w * 4);
+  BandList list;
+  if (same && w == width) {
+    copy_changed_rows(pixels, w, h, static_cast<uint32_t*>(s->pixels), s->pitch / 4, all, &list);
   } else {
     SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, pixels, width * 4, f->format, s->pixels,
                       s->pitch);
+    list.count = 1;
+    list.band[0] = Band{0, h, 0, w};
   }
   if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-  SDL_UpdateWindowSurface(sdl_window());
+  if (list.count == 0) return false;
+  SDL_Rect rects[kMaxBands];
+  for (int i = 0; i < list.count; i++) {
+    const Band& b = list.band[i];
+    rects[i] = SDL_Rect{b.left, b.top, b.right - b.left, b.bottom - b.top};
+  }
+  SDL_UpdateWindowSurfaceRects(sdl_window(), rects, list.count);
+  return true;
 }
 
 void drop_texture() {
@@ -308,6 +451,8 @@ int ascii_char_for_key(int vk, bool shift, bool ctrl) {
   return 0;
 }
 
+void window_set_class(const char* name) { g_window_class = name; }
+
 bool window_open(int width, int height, int x, int y, bool borderless, bool topmost) {
   if (width < 1) width = 1;
   if (height < 1) height = 1;
@@ -331,6 +476,7 @@ bool window_open(int width, int height, int x, int y, bool borderless, bool topm
   if (topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   SDL_Window* w = SDL_CreateWindow("Brevix", x, y, width, height, flags);
   if (!w) return true;
+  set_window_icon(w);
   g_window.sdl_window = w;
   g_window.renderer = make_gpu_renderer(w);
   SDL_ShowWindow(w);
@@ -387,67 +533,138 @@ void window_title_utf8(const char* utf8) {
   if (sdl_window()) SDL_SetWindowTitle(sdl_window(), utf8);
 }
 
-void window_present(const uint32_t* pixels, int width, int height) {
-  if (!sdl_window() || !pixels || width < 1 || height < 1) return;
+bool window_present(const uint32_t* pixels, int width, int height) {
+  if (!pixels || width < 1 || height < 1) return false;
+  if (!sdl_window()) return present_to_shadow(pixels, width, height);
   SDL_Renderer* r = static_cast<SDL_Renderer*>(g_window.renderer);
-  if (!r) {
-    present_through_surface(pixels, width, height);
-    return;
-  }
+  if (!r) return present_through_surface(pixels, width, height);
+  bool fresh = fit_shadow(width, height) || g_window.full_present;
+  g_window.full_present = false;
   if (g_window.texture_w != width || g_window.texture_h != height) {
     drop_texture();
     SDL_Texture* t =
         SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!t) return;
+    if (!t) return true;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
     g_window.texture = t;
     g_window.texture_w = width;
     g_window.texture_h = height;
+    fresh = true;
   }
   SDL_Texture* t = static_cast<SDL_Texture*>(g_window.texture);
-  SDL_UpdateTexture(t, nullptr, pixels, width * 4);
+  BandList list;
+  if (g_window.shadow) {
+    copy_changed_rows(pixels, width, height, g_window.shadow, width, fresh, &list);
+  } else {
+    list.count = 1;
+    list.band[0] = Band{0, height, 0, width};
+  }
+  if (list.count == 0) return false;
+  for (int i = 0; i < list.count; i++) {
+    const Band& b = list.band[i];
+    SDL_Rect rect{b.left, b.top, b.right - b.left, b.bottom - b.top};
+    SDL_UpdateTexture(t, &rect, pixels + static_cast<size_t>(b.top) * width + b.left, width * 4);
+  }
   SDL_Rect dst{0, 0, width, height};
   SDL_RenderCopy(r, t, nullptr, &dst);
   SDL_RenderPresent(r);
+  return true;
 }
+
+// [SECTION] EVENTS
+
+namespace {
+
+// Without a display the wait sleeps on this instead.
+std::mutex HeadlessWakeLock;
+std::condition_variable g_headless_wake;
+bool g_headless_woken = false;
+
+// A file dropped on the window: SDL gives no position, so the pointer's
+// place at the drop stands for it.
+void on_drop_file(char* file) {
+  if (!file) return;
+  int gx = 0, gy = 0, wx = 0, wy = 0;
+  SDL_GetGlobalMouseState(&gx, &gy);
+  if (sdl_window()) SDL_GetWindowPosition(sdl_window(), &wx, &wy);
+  input_push_drop(gx - wx, gy - wy, file);
+  SDL_free(file);
+}
+
+void handle_event(const SDL_Event& e) {
+  if (e.type == g_wake_event_type.load()) return;  // a wake only
+  g_window.event_count++;
+  switch (e.type) {
+    case SDL_KEYDOWN:
+      on_key(e.key, true);
+      break;
+    case SDL_KEYUP:
+      on_key(e.key, false);
+      break;
+    case SDL_TEXTINPUT:
+      on_text(e.text.text);
+      break;
+    case SDL_MOUSEMOTION:
+      push_mouse(e.motion.x, e.motion.y, kMouseMove, 0, 0);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      on_button(e.button, true);
+      break;
+    case SDL_MOUSEBUTTONUP:
+      on_button(e.button, false);
+      break;
+    case SDL_MOUSEWHEEL:
+      on_wheel(e.wheel);
+      break;
+    case SDL_WINDOWEVENT:
+      on_window_event(e.window);
+      break;
+    case SDL_QUIT:
+      g_window.alive = false;
+      break;
+    case SDL_DROPFILE:
+      on_drop_file(e.drop.file);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
 
 void window_pump_events() {
   if (!g_window.video) return;
   if (g_close_requested) g_window.alive = false;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_KEYDOWN:
-        on_key(e.key, true);
-        break;
-      case SDL_KEYUP:
-        on_key(e.key, false);
-        break;
-      case SDL_TEXTINPUT:
-        on_text(e.text.text);
-        break;
-      case SDL_MOUSEMOTION:
-        push_mouse(e.motion.x, e.motion.y, kMouseMove, 0, 0);
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-        on_button(e.button, true);
-        break;
-      case SDL_MOUSEBUTTONUP:
-        on_button(e.button, false);
-        break;
-      case SDL_MOUSEWHEEL:
-        on_wheel(e.wheel);
-        break;
-      case SDL_WINDOWEVENT:
-        on_window_event(e.window);
-        break;
-      case SDL_QUIT:
-        g_window.alive = false;
-        break;
-      default:
-        break;
-    }
+  while (SDL_PollEvent(&e)) handle_event(e);
+}
+
+void window_wait_events(double timeout_ms) {
+  int ms = timeout_ms <= 0 ? 0 : static_cast<int>(timeout_ms + 0.999);
+  if (!g_window.video) {
+    std::unique_lock<std::mutex> hold(HeadlessWakeLock);
+    g_headless_wake.wait_for(hold, std::chrono::milliseconds(ms), [] { return g_headless_woken; });
+    g_headless_woken = false;
+    return;
   }
+  if (g_close_requested) g_window.alive = false;
+  SDL_Event e;
+  if (ms > 0 && SDL_WaitEventTimeout(&e, ms)) handle_event(e);
+  window_pump_events();
+}
+
+void window_wake() {
+  Uint32 type = g_wake_event_type.load();
+  if (type == 0) {
+    std::lock_guard<std::mutex> hold(HeadlessWakeLock);
+    g_headless_woken = true;
+    g_headless_wake.notify_one();
+    return;
+  }
+  SDL_Event e;
+  memset(&e, 0, sizeof e);
+  e.type = type;
+  SDL_PushEvent(&e);
 }
 
 WindowRect work_area() {

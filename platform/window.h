@@ -1,7 +1,8 @@
 // The one program window on SDL2: creation, size and position, title,
-// visibility, presenting a 0xAARRGGBB image with one texture upload, the
-// work area, and the event pump that fills the input queues
-// (platform/input.h). Main thread only; SDL is included only here.
+// visibility, presenting a 0xAARRGGBB image (only its changed rows), the
+// work area, and the event pump and event wait that fill the input queues
+// (platform/input.h). Main thread only, but for window_wake(); SDL is
+// included only here.
 //
 // Without a display (no DISPLAY, or SDL_VIDEODRIVER=dummy/offscreen) the
 // window still exists as a record: sizes, flags and input work, presenting
@@ -33,6 +34,15 @@ struct PlatformWindow {
   bool text_input;  // SDL text input running
   bool borderless, topmost;
   int captured_buttons;  // kButton* bits held while the mouse is captured
+  // Presenting: events handled so far (input and window events alike), and
+  // whether the next present must send the whole image (the window was
+  // exposed or resized: what it showed is gone).
+  unsigned event_count;
+  bool full_present;
+  // The image last presented, kept where the window's own surface cannot
+  // serve as it (no display, a renderer): rows are compared against it.
+  uint32_t* shadow;
+  int shadow_w, shadow_h;
 };
 
 extern PlatformWindow g_window;
@@ -49,9 +59,16 @@ bool window_is_minimised();
 bool window_is_foreground();
 void window_raise();
 void window_title_utf8(const char* utf8);
-void window_present(const uint32_t* pixels, int width, int height);
+// Presents the image; only the rows that differ from the image presented
+// before are copied and sent. True when any pixel differed.
+bool window_present(const uint32_t* pixels, int width, int height);
 // Drains SDL's event queue into the input queues and window state.
 void window_pump_events();
+// Sleeps until an event arrives (then pumps it and the rest) or
+// `timeout_ms` passes, whichever is first.
+void window_wait_events(double timeout_ms);
+// Ends a window_wait_events sleep early. Any thread.
+void window_wake();
 WindowRect work_area();
 WindowRect screen_rect();
 // Text input for the input method: on while an editable element has focus,
@@ -68,3 +85,12 @@ int vk_from_sdl_keycode(int32_t sdl_keycode);
 int control_char_for_key(int vk, bool ctrl);
 // The character an ASCII key gives while text input is off (US layout), or 0.
 int ascii_char_for_key(int vk, bool shift, bool ctrl);
+
+// Brevix's window class name (WM_CLASS), which the .desktop entry run.sh
+// writes names too, and its icon's size and colours.
+constexpr const char* kWindowClass = "Brevix";
+// Names the class of this program's windows, before its first window;
+// without it a window takes its executable's name (Update's windows).
+void window_set_class(const char* name);
+constexpr int kIconSize = 48, kIconInset = 4, kIconFold = 14;
+constexpr uint32_t kIconCard = 0xFFF9FAFB, kIconTitle = 0xFFDBE4EB, kIconEdge = 0xFF3C8DDE;

@@ -23,6 +23,7 @@
 #include "store/damage.h"
 #include "store/files.h"
 #include "store/store.h"
+#include "store/writer.h"
 
 namespace {
 
@@ -274,6 +275,7 @@ bool collect_node_files(StampList* files) {
   int n = snprintf(base, sizeof base, "%s%s", g_store.workspace_dir, kCaseDir);
   if (n < 0 || n >= static_cast<int>(sizeof base)) return false;
   bool ok = true;
+  store_writer_flush();  // no half-written temporary files in the walk
   DIR* years = opendir(base);
   if (!years) return true;
   while (dirent* y = readdir(years)) {
@@ -369,7 +371,7 @@ void relist_orphan_nodes() {
   if (first_s >= 0) {
     report.first_frame = NodeAddress{0, first_s, first_j, 0};
     if (const uint8_t* rec = g_store.sections[first_s].frames[first_j])
-      memcpy(report.first_name, frame_name(rec), kFrameNameSize);
+      frame_name_text(rec, report.first_name, kFrameNameSize);
   }
   free(used);
   free(listed.stamps);

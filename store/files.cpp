@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "store/store.h"
+#include "store/writer.h"
 
 void (*g_store_write_hook)() = nullptr;
 
@@ -32,6 +33,7 @@ int write_all(int fd, const uint8_t* data, int len) {
 }  // namespace
 
 int read_fd_prefix(int fd, uint8_t* buf, int len) {
+  store_writer_flush();
   int done = 0;
   while (done < len) {
     ssize_t n = pread(fd, buf + done, static_cast<size_t>(len - done), done);
@@ -43,6 +45,7 @@ int read_fd_prefix(int fd, uint8_t* buf, int len) {
 }
 
 int read_file_prefix(const char* path, uint8_t* buf, int len, bool* whole) {
+  store_writer_flush();
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   int n = read_fd_prefix(fd, buf, len);
@@ -55,6 +58,7 @@ int read_file_prefix(const char* path, uint8_t* buf, int len, bool* whole) {
 }
 
 bool keep_damaged_file(const char* path) {
+  store_writer_flush();
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   before_write();
@@ -64,6 +68,7 @@ bool keep_damaged_file(const char* path) {
 }
 
 int create_file_whole(const char* path, const uint8_t* data, int len, bool exclusive) {
+  store_writer_flush();
   before_write();
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
   int fd = open(path, flags, 0644);
@@ -75,6 +80,10 @@ int create_file_whole(const char* path, const uint8_t* data, int len, bool exclu
 }
 
 int replace_file_whole(const char* path, const uint8_t* data, int len) {
+  return store_write_record(path, data, len);
+}
+
+int replace_file_now(const char* path, const uint8_t* data, int len) {
   if (!file_exists(path)) return -1;
   char temp[kStorePathCapacity + 8];
   if (snprintf(temp, sizeof temp, "%s%s", path, kTempSuffix) >= static_cast<int>(sizeof temp))
@@ -94,6 +103,7 @@ int replace_file_whole(const char* path, const uint8_t* data, int len) {
 
 int write_fd_at(int fd, int64_t offset, const uint8_t* data, int len) {
   if (fd < 0) return -1;
+  store_writer_flush();
   before_write();
   int done = 0;
   while (done < len) {
@@ -118,7 +128,10 @@ bool file_exists(const char* path) {
   return stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int open_for_update(const char* path) { return open(path, O_RDWR | O_CLOEXEC); }
+int open_for_update(const char* path) {
+  store_writer_flush();
+  return open(path, O_RDWR | O_CLOEXEC);
+}
 
 void close_fd(int* fd) {
   if (*fd >= 0) close(*fd);

@@ -1,5 +1,7 @@
 // Low-level file access of the store. Every write goes through here so that
-// the write hook sees it and so that whole records are replaced atomically.
+// the write hook sees it and so that whole records are replaced atomically;
+// every access but a whole-record save first lets the record writer
+// (store/writer.h) put what it holds on disk.
 #pragma once
 #include <cstdint>
 
@@ -19,8 +21,11 @@ int create_file_whole(const char* path, const uint8_t* data, int len, bool exclu
 // Replaces the whole content of an existing file by writing a temporary
 // file beside it and renaming it over the old one. 0; -1 when the file does
 // not exist (saves never create files); -2 when writing fails (the old file
-// is then untouched).
+// is then untouched). While the record writer runs (store/writer.h) the
+// image is handed to it and 0 means "handed over".
 int replace_file_whole(const char* path, const uint8_t* data, int len);
+// The same, on this thread, now: what the record writer does.
+int replace_file_now(const char* path, const uint8_t* data, int len);
 
 // Writes len bytes at offset of an open file in one call. 0 or -1.
 int write_fd_at(int fd, int64_t offset, const uint8_t* data, int len);

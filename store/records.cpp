@@ -130,3 +130,31 @@ int today_date() {
   localtime_r(&now, &t);
   return (t.tm_year + 1900) * 10000 + (t.tm_mon + 1) * 100 + t.tm_mday;
 }
+
+namespace {
+bool gbk_trail_byte(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
+}  // namespace
+
+int frame_name_text(const uint8_t* f, char* out, int cap) {
+  if (!out || cap <= 0) return 0;
+  out[0] = 0;
+  if (!f) return 0;
+  const uint8_t* name = f + kFrameNameOffset;
+  int n = 0;
+  while (n < kFrameNameSize && name[n]) n++;
+  int len = 0;
+  for (int i = 0; i < n;) {
+    bool pair = gbk_lead(name[i]) && i + 1 < n && gbk_trail_byte(name[i + 1]);
+    int step = pair ? 2 : 1;
+    if (len + step > cap - 1 || len + step > kFrameNameSize - 1) break;
+    if (pair) {
+      out[len++] = static_cast<char>(name[i]);
+      out[len++] = static_cast<char>(name[i + 1]);
+    } else {
+      out[len++] = name[i] >= 0x20 && name[i] < 0x80 ? static_cast<char>(name[i]) : '?';
+    }
+    i += step;
+  }
+  out[len] = 0;
+  return len;
+}

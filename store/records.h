@@ -237,3 +237,10 @@ int remove_link_entry(uint8_t* rec, int i);
 
 // Local date as year*10000 + month*100 + day.
 int today_date();
+
+// A frame's name as text to show (GBK, NUL-terminated, at most
+// kFrameNameSize - 1 bytes): the name as stored where it reads as GBK
+// characters; a byte that begins no character (a lone lead byte, a control
+// byte) shows as '?', so a damaged or foreign name never reaches the screen
+// as raw bytes. Returns the length.
+int frame_name_text(const uint8_t* f, char* out, int cap);

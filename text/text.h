@@ -20,6 +20,7 @@
 #include <cstdint>
 
 struct IMAGE;
+struct ItemPreviews;
 
 // [SECTION] SIZES AND CONSTANTS
 
@@ -207,6 +208,9 @@ struct TextArea {
   char label[kLabelCapacity];
 
   UndoHistory* undo;  // node bodies only
+  // Node bodies: previews of picture items (text/items.h), made by the
+  // first layout that meets one.
+  ItemPreviews* previews;
   bool edited_since_snapshot;
 };
 
@@ -271,8 +275,14 @@ void textarea_clear_selection(TextArea* area);
 int textarea_copy(TextArea* area);
 // Inserts clipboard text as Ctrl+V does. Returns the bytes inserted, or -1.
 int textarea_paste(TextArea* area);
-// Inserts text at the caret as a paste does (limits included).
+// Inserts text at the caret as a paste does (limits included). Text that
+// does not fit is cut at a character boundary and the user is told.
 int textarea_paste_text(TextArea* area, const char* text, int length);
+// Tells the user (core/message.h) that a text was cut to fit an area: of
+// `offered_chars` characters (-1 unknown), the `kept` bytes of `text` stayed.
+void text_tell_cut(const char* text, int kept, int offered_chars, bool from_file);
+// Characters (one- or two-byte) in the first `length` bytes of GBK text.
+int gbk_char_count(const char* text, int length);
 // Removes the selection. Returns the bytes removed, 0 when none.
 int textarea_delete_selection(TextArea* area);
 // Whole text replaced (owners reloading a file, streaming replies).

@@ -15,6 +15,7 @@
 #include "core/state.h"
 #include "gfx/gfx.h"
 #include "platform/window.h"
+#include "text/items.h"
 #include "text/textarea_internal.h"
 
 TextState g_text;
@@ -126,11 +127,6 @@ int pad_text(TextArea* a) {
   return add;
 }
 
-// Item lines of a node body are recognised here when a '*' starts one of
-// their tags; until embedded items are built every line is a text line.
-// Returns the position after the item line, or -1.
-int item_line_hook(TextArea*, int /*line_start*/, int /*star*/, DisplayLine*) { return -1; }
-
 // Cuts one display line starting at `pos`; returns where the next begins.
 // Control bytes become spaces, and a first byte with nothing to pair with
 // becomes '?', in the text itself.
@@ -149,7 +145,7 @@ int cut_line(TextArea* a, int pos, DisplayLine* line) {
       break;
     }
     if (c == '*' && a->variant == kVariantNodeBody) {
-      int end = item_line_hook(a, pos, p, line);
+      int end = items_cut_line(a, pos, p, line);
       if (end > 0) {
         p = end;
         break;
@@ -279,6 +275,7 @@ void relayout_edit(TextArea* a, int at, int old_end, int new_end) {
 void textarea_layout(TextArea* a, bool full) {
   if (!a) return;
   if (full) {
+    items_release_previews(a);  // entries may have changed under the cache
     read_view_state(a);
     int code = a->record[kRecFontCodeOffset] % kFontCodeCount;
     if (code != a->font_code) {
@@ -347,6 +344,8 @@ void place_caret(TextArea* a) {
   a->caret = clamp_int(a->caret, 0, max_caret(a));
   a->caret = textarea_char_start(a, a->caret);
   a->caret_line = textarea_line_of(a, a->caret);
+  // On an item line the caret sits at its start: the item is one unit.
+  if (a->lines[a->caret_line].kind != kLineText) a->caret = a->lines[a->caret_line].start;
   a->caret_column = a->caret - a->lines[a->caret_line].start;
   int row = a->lines[a->caret_line].row;
   if (row < a->top_row || row >= a->top_row + a->visible_rows) a->top_row = row;
@@ -491,6 +490,7 @@ void textarea_destroy(TextArea* a) {
   if (!a) return;
   if (g_text.focused == a) textarea_focus(nullptr, 0, 0);
   free_undo(a);
+  items_release_previews(a);
   if (a->owns_record) free(a->record);
   if (a->owns_text) free(a->text);
   free(a->lines);

@@ -1,6 +1,7 @@
 // Text area: drawing the canvas (placeholder, text, selection, caret) and
 // the scroll bar into the frame image.
 #include "gfx/gfx.h"
+#include "text/items.h"
 #include "text/textarea_internal.h"
 
 namespace {
@@ -14,7 +15,10 @@ int shown_length(const TextArea* a, const DisplayLine& line) {
 
 void draw_line_text(TextArea* a, int index, int y) {
   const DisplayLine& line = a->lines[index];
-  if (line.kind != kLineText) return;  // item lines are drawn by the item code
+  if (line.kind != kLineText) {
+    items_draw_line(a, index, y);
+    return;
+  }
   IMAGE* c = a->canvas;
   int x = a->text_inset;
   backmode(kBackTransparent, c);

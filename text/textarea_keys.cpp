@@ -7,13 +7,16 @@
 //   [SECTION] UNDO
 //   [SECTION] CARET MOVES
 //   [SECTION] KEY DISPATCH
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "core/message.h"
 #include "core/state.h"
 #include "platform/clipboard.h"
 #include "platform/input.h"
+#include "text/items.h"
 #include "text/textarea_internal.h"
 
 namespace {
@@ -21,9 +24,7 @@ namespace {
 bool ctrl_held() { return (input_modifier_flags() & kFlagCtrl) != 0; }
 
 // Item markers: a six-byte tag, two decimal digits and a line feed.
-constexpr int kMarkerSize = 9;
-constexpr const char* kMarkerTags[] = {"**fle:", "**img:", "**htp:"};
-constexpr int kMarkerTagSize = 6;
+constexpr const char* kMarkerTags[] = {kTagFile, kTagPicture, kTagLink};
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -68,7 +69,12 @@ void finish_edit(TextArea* a) {
 bool remove_selection(TextArea* a) {
   int from = a->selection_from, to = a->selection_to;
   if (to <= from) return false;
-  if (replace_bytes(a, from, to - from, nullptr, 0) != 0) return false;
+  // An item line the selection only touches stays whole in a node body.
+  char keep[2 * (kMarkerSize + 1) + 1];
+  int kept = a->variant == kVariantNodeBody
+                 ? items_selection_keep(a, &from, &to, keep, static_cast<int>(sizeof keep))
+                 : 0;
+  if (replace_bytes(a, from, to - from, keep, kept) != 0) return false;
   a->caret = from;
   textarea_clear_selection(a);
   return true;
@@ -163,10 +169,39 @@ void textarea_set_text(TextArea* a, const char* text, int length) {
 int textarea_copy(TextArea* a) {
   if (!a || a->selection_to <= a->selection_from) return -1;
   int n = a->selection_to - a->selection_from;
+  if (a->variant == kVariantNodeBody) {
+    // Items go out as their addresses.
+    char* out = static_cast<char*>(malloc(kSelectionWorkLimit + 1));
+    if (!out) return -1;
+    int m = items_copy_selection(a, out, kSelectionWorkLimit + 1);
+    int r = clipboard_put_text(m, out) == 1 ? m : -1;
+    free(out);
+    return r;
+  }
   return clipboard_put_text(n, a->text + a->selection_from) == 1 ? n : -1;
 }
 
-int textarea_paste_text(TextArea* a, const char* text, int length) {
+int gbk_char_count(const char* text, int length) {
+  int chars = 0;
+  for (int p = 0; p < length && text[p]; chars++)
+    p += static_cast<unsigned char>(text[p]) >= 0x80 && p + 1 < length && text[p + 1] ? 2 : 1;
+  return chars;
+}
+
+void text_tell_cut(const char* text, int kept, int offered_chars, bool from_file) {
+  char message[kUserMessageCapacity];
+  const char* what = from_file ? "文件" : "粘贴的文本";
+  if (offered_chars >= 0)
+    snprintf(message, sizeof message, "%s太长，已截断：保留了 %d 个字（共 %d 个）", what,
+             gbk_char_count(text, kept), offered_chars);
+  else
+    snprintf(message, sizeof message, "%s太长，已截断：保留了前 %d 个字", what,
+             gbk_char_count(text, kept));
+  post_user_message(message);
+}
+
+// What fits of a paste goes in; the bytes inserted, -1 bad arguments.
+static int paste_text_fitting(TextArea* a, const char* text, int length) {
   if (!a || !text || length <= 0) return -1;
   // Never take half of a double-byte character.
   auto cut = [&](int limit) {
@@ -198,11 +233,20 @@ int textarea_paste_text(TextArea* a, const char* text, int length) {
   return n;
 }
 
+int textarea_paste_text(TextArea* a, const char* text, int length) {
+  int n = paste_text_fitting(a, text, length);
+  int offered =
+      text && length > 0 ? static_cast<int>(strnlen(text, static_cast<size_t>(length))) : 0;
+  if (a && n >= 0 && n < offered) text_tell_cut(text, n, gbk_char_count(text, offered), false);
+  return n;
+}
+
 int textarea_paste(TextArea* a) {
   if (!a) return -1;
   ClipboardText clip = clipboard_get_text();
   if (clip.status != kClipboardTextPresent) return -1;
-  int n = textarea_paste_text(a, clip.text, clip.length);
+  int n = a->variant == kVariantNodeBody ? items_paste_text(a, clip.text, clip.length)
+                                         : textarea_paste_text(a, clip.text, clip.length);
   clipboard_free_text(&clip);
   return n;
 }
@@ -360,6 +404,13 @@ void page_down(TextArea* a) {
   }
 }
 
+// Right steps over an item line whole.
+int next_caret_position(const TextArea* a) {
+  const DisplayLine& line = a->lines[a->caret_line];
+  if (line.kind != kLineText) return line.start + line.length;
+  return a->caret + char_size_at(a->text, a->caret);
+}
+
 // Moves that are not Up, Down, Home or End forget the remembered column.
 void plain_move(TextArea* a, int to) {
   a->caret = to;
@@ -418,8 +469,9 @@ int textarea_key(TextArea* a, int code) {
     case kCodeBackspace: {
       if (a->selection_to > a->selection_from) return textarea_delete_selection(a) > 0;
       if (a->caret <= 0) return 0;
-      // An item marker ending at the caret is removed by the item code.
-      if (a->variant == kVariantNodeBody && marker_at(a, a->caret - kMarkerSize)) return 0;
+      // An item marker ending at the caret takes its entry with it.
+      if (a->variant == kVariantNodeBody && marker_at(a, a->caret - kMarkerSize))
+        return items_backspace(a);
       return remove_at(a, previous_char_start(a, a->caret), a->caret);
     }
     case kCodeEnter: {
@@ -443,7 +495,7 @@ int textarea_key(TextArea* a, int code) {
       if (a->caret > 0) plain_move(a, previous_char_start(a, a->caret));
       return 0;
     case kCodeRight:
-      if (a->caret < max_caret(a)) plain_move(a, a->caret + char_size_at(a->text, a->caret));
+      if (a->caret < max_caret(a)) plain_move(a, next_caret_position(a));
       return 0;
     case kCodeUp:
       move_vertical(a, -1);

@@ -8,8 +8,10 @@
 //   table .............. kCommands, one row per id
 //   running ............ run_command, run_command_in, command_for_key
 #include "board/board.h"
+#include "board/items.h"
 #include "core/settings.h"
 #include "core/state.h"
+#include "platform/clipboard.h"
 #include "ui/dialogs.h"
 #include "ui/ui.h"
 
@@ -47,15 +49,15 @@ void new_frame_box(const CommandTarget&, int) {
 
 void open_rename_box(const CommandTarget& t, int) { rename_box_open(t.region, t.x, t.y); }
 
-// A note at the mouse at once, or the new-note box. From the top bar or the
-// tool strip the note goes to the window centre instead.
-void new_note(const CommandTarget&, int paste) {
+// A note at once where the menu was opened (or at the mouse, for the
+// shortcut), or the new-note box. From the top bar or the tool strip the
+// note goes to the window centre instead.
+void new_note(const CommandTarget& t, int paste) {
   if (!paste && !option_on(kOptionQuickNote)) {
     open_centred_box(kBoxNewNote, kNoteKind);
     return;
   }
-  MainBoardObject* mb = main_board();
-  int x = mb ? mb->mouse_x : 0, y = mb ? mb->mouse_y : 0;
+  int x = t.x, y = t.y;
   if (y < kStripBottom) {
     x = g_app.window_width / 2 - kFirstNodeDx;
     y = g_app.window_height / 2 - kFirstNodeDy;
@@ -73,6 +75,33 @@ void open_box(const CommandTarget&, int type) {
 
 void show_content(const CommandTarget& t, int shown) { node_show_content(t.node, shown != 0); }
 void picture_scale(const CommandTarget& t, int step) { node_step_picture_scale(t.node, step); }
+// The picture under the menu (on a card) or the node's own (photo, map).
+void show_as_map(const CommandTarget& t, int) { node_show_as_map(t.node, t.x, t.y); }
+void show_as_photo(const CommandTarget& t, int) { node_show_as_photo(t.node, t.x, t.y); }
+void preview(const CommandTarget& t, int) { node_preview(t.node, t.x, t.y); }
+
+// Embedded items: only from a node's own menu. A refusal (a damaged
+// picture, a full item table) is told in the notice box.
+void tell_item_refusal() {
+  if (!board_items_message()[0]) return;
+  box_post_notice(board_items_message());
+  board_items_clear_message();
+  box_show_posted_notice();
+}
+void item_copy(const CommandTarget& t, int) {
+  if (t.region >= kHitNodeBase) board_items_copy(t.node, t.x, t.y);
+}
+void item_cut(const CommandTarget& t, int) {
+  if (t.region >= kHitNodeBase) board_items_cut(t.node);
+}
+void item_paste(const CommandTarget& t, int kind) {
+  if (t.region < kHitNodeBase) return;
+  board_items_paste(t.node, kind);
+  tell_item_refusal();
+}
+void item_copy_address(const CommandTarget& t, int) {
+  if (t.region >= kHitNodeBase) board_items_copy_address(t.node, t.x, t.y);
+}
 void to_bottom(const CommandTarget& t, int locked) { node_send_to_bottom(t.node, locked != 0); }
 void release_bottom(const CommandTarget& t, int) { node_release_bottom_lock(t.node); }
 void set_pinned(const CommandTarget& t, int on) { node_set_field(t.node, kFieldPinned, on); }
@@ -154,11 +183,11 @@ constexpr Command kCommands[kCommandCount] = {
     {kCmdWindowSize, "调整窗口大小", 0, 0, kPicNone, acts, open_box, kBoxWindowSize},
     {kCmdShowContent, "显示内容", 0, 0, kPicNone, acts, show_content, 1},
     {kCmdHideContent, "隐藏内容", 0, 0, kPicNone, acts, show_content, 0},
-    {kCmdCopy, "复制(Y)", 'y', 0, kPicNone, acts, nullptr, 0},
-    {kCmdCut, "剪切(T)", 't', 0, kPicNone, acts, nullptr, 0},
-    {kCmdPaste, "粘贴(P)", 'p', 0, kPicNone, acts, nullptr, 0},
-    {kCmdToMap, "转为地图", 0, 0, kPicNone, acts, nullptr, 0},
-    {kCmdToPhoto, "转为照片", 0, 0, kPicNone, acts, nullptr, 0},
+    {kCmdCopy, "复制(Y)", 'y', 0, kPicNone, acts, item_copy, 0},
+    {kCmdCut, "剪切(T)", 't', 0, kPicNone, acts, item_cut, 0},
+    {kCmdPaste, "粘贴(P)", 'p', 0, kPicNone, acts, item_paste, kClipboardText},
+    {kCmdToMap, "转为地图", 0, 0, kPicNone, acts, show_as_map, 0},
+    {kCmdToPhoto, "转为照片", 0, 0, kPicNone, acts, show_as_photo, 0},
     {kCmdEdit, "编辑", 0, 0, kPicNone, acts, show_content, 1},
     {kCmdPictureLarger, "放大", 0, 0, kPicNone, acts, picture_scale, +1},
     {kCmdPictureSmaller, "缩小", 0, 0, kPicNone, acts, picture_scale, -1},
@@ -173,9 +202,9 @@ constexpr Command kCommands[kCommandCount] = {
     {kCmdStatusRed, "红色", 0, 0, kPicStatusRed, acts, set_status, kStatusRed},
     {kCmdStatusYellow, "黄色", 0, 0, kPicStatusYellow, acts, set_status, kStatusYellow},
     {kCmdStatusGrey, "灰色", 0, 0, kPicStatusGrey, acts, set_status, kStatusGrey},
-    {kCmdPreview, "预览", 0, 0, kPicNone, acts, nullptr, 0},
+    {kCmdPreview, "预览", 0, 0, kPicNone, acts, preview, 0},
     {kCmdQuit, "关闭", 0, 0, kPicNone, acts, quit, 0},
-    {kCmdCopyLink, "复制链接", 0, 0, kPicNone, acts, nullptr, 0},
+    {kCmdCopyLink, "复制链接", 0, 0, kPicNone, acts, item_copy_address, 0},
     {kCmdNewFrameHere, "在此新建「文档」", 0, 0, kPicNone, acts, nullptr, 0},
     {kCmdExportPicture, "导出图片", 0, 0, kPicNone, silent, nullptr, 0},
     {kCmdStartSharing, "开启协作服务", 0, 0, kPicNone, silent, nullptr, 0},
@@ -195,8 +224,8 @@ constexpr Command kCommands[kCommandCount] = {
     {kCmdLinkOther, "关联(A)", 0, 0, kPicNone, acts, start_link, 0},
     {kCmdOrganise, "梳理(S)...", 0, 0, kPicNone, silent, nullptr, 0},
     {kCmdOrganiseToo, "梳理(S)...", 0, 0, kPicNone, silent, nullptr, 0},
-    {kCmdPastePicture, "粘贴图片", 0, 0, kPicNone, acts, nullptr, 0},
-    {kCmdPasteFile, "粘贴文件（快捷方式）", 0, 0, kPicNone, acts, nullptr, 0},
+    {kCmdPastePicture, "粘贴图片", 0, 0, kPicNone, acts, item_paste, kClipboardBitmap},
+    {kCmdPasteFile, "粘贴文件（快捷方式）", 0, 0, kPicNone, acts, item_paste, kClipboardFiles},
     {kCmdNewNoteAndPaste, "新建便签并粘贴...", 0, 0, kPicNone, acts, new_note, 1},
     {kCmdJump, "跳转(J)", 'j', 0, kPicNone, acts, jump, 0},
     {kCmdEditAlone, "独立编辑", 0, 0, kPicNone, silent, nullptr, 0},
@@ -249,8 +278,8 @@ constexpr Command kCommands[kCommandCount] = {
     {kCmdCopyAll, "复制全部", 'c', 0, kPicNone, acts, nullptr, 0},
     {kCmdNewAssistant, "新建 assistant(N)", 'n', 0, kPicNone, acts, nullptr, 0},
     {kCmdDeleteAssistant, "删除(X)", 'x', 0, kPicNone, acts, nullptr, 0},
-    {kCmdSubmit, "提交给Scrivle...", 0, 0, kPicNone, silent, nullptr, 0},
-    {kCmdSubmitToo, "提交给Scrivle...", 0, 0, kPicNone, silent, nullptr, 0},
+    {kCmdSubmit, "提交给Brevix...", 0, 0, kPicNone, silent, nullptr, 0},
+    {kCmdSubmitToo, "提交给Brevix...", 0, 0, kPicNone, silent, nullptr, 0},
     {kCmdDraftRewrite, "改写", 0, 0, kPicNone, acts, nullptr, 0},
     {kCmdDraftShorten, "缩写", 0, 0, kPicNone, acts, nullptr, 0},
     {kCmdDraftExpand, "扩写", 0, 0, kPicNone, acts, nullptr, 0},

@@ -116,8 +116,8 @@ enum CommandId {
   kCmdCopyAll,             // the whole text of the panel's area
   kCmdNewAssistant,        // an assistant named "Chat"
   kCmdDeleteAssistant,     // the assistant under the menu
-  kCmdSubmit,              // "提交给Scrivle..."
-  kCmdSubmitToo,           // "提交给Scrivle..."
+  kCmdSubmit,              // "提交给Brevix..."
+  kCmdSubmitToo,           // "提交给Brevix..."
   kCmdDraftRewrite,        // the draft area's marked fragments: rewrite
   kCmdDraftShorten,        // shorten
   kCmdDraftExpand,         // expand

@@ -3,6 +3,7 @@
 // row per changeable option. A release on a row's switch flips the option
 // and writes the options record at once. A last row's button opens the AI
 // settings box.
+#include <algorithm>
 #include <cstring>
 
 #include "core/settings.h"
@@ -31,12 +32,13 @@ constexpr OptionText kOptionTexts[kOptionCount] = {
     {"颜色框模式", "便签标题设置为颜色框模式。"},
     {"剩余显示", "显示各项可创建内容的剩余数。"},
 };
-static_assert(sizeof g_box.option_copies == kOptionCount);
+static_assert(sizeof g_box.option_copies == kOptionByteCount);
 
 int row_at(int x, int y) {
   if (x < 0 || x >= kOptionsWidth) return -1;
-  for (int r = 0; r < kOptionRowCount; ++r) {
-    int top = kOptionRowY[r] + kOptionRowHoverTop, bottom = kOptionRowY[r] + kOptionRowHoverBottom;
+  for (int r = 0; r < kOptionSwitchRows; ++r) {
+    int top = option_row_y(r) + kOptionRowHoverTop,
+        bottom = option_row_y(r) + kOptionRowHoverBottom;
     if (y >= top && y < bottom) return r;
   }
   return -1;
@@ -54,8 +56,9 @@ void ensure_image(int height) {
 }
 
 void draw_row(IMAGE* image, int r, uint32_t text_colour) {
-  int option = kOptionRowOption[r], y = kOptionRowY[r];
-  const OptionText& t = kOptionTexts[option];
+  int option = option_row_option(r), y = option_row_y(r);
+  OptionText t = option == kOptionAllLinks ? OptionText{kOptionAllLinksTitle, kOptionAllLinksText}
+                                           : kOptionTexts[option];
   pencolor(text_colour, image);
   usefont(-kOptionTitleHeight, 0, kFontFaces[kFontInterface], image);
   textat(kOptionTitleX, y + kOptionTitleDy, t.title, image);
@@ -65,11 +68,15 @@ void draw_row(IMAGE* image, int r, uint32_t text_colour) {
   if (sw.state_count <= 0 || !sw.images[0]) return;
   int alpha = r == g_box.options_hover_row ? kSwitchHoverAlpha : kSwitchIdleAlpha;
   putimage_keyblend(image, sw.images[0], kSwitchX, y, kButtonKey, alpha);
+  // The off picture is pale grey on the pale panel: an outline in the text
+  // colour keeps a switched-off row readable.
+  if (!g_box.option_copies[option])
+    framebox(kSwitchX, y, kSwitchX + kSwitchWidth, y + kSwitchHeight, image);
 }
 
 // The AI settings row: a title, a line and a framed button in place of a switch.
 void draw_chat_row(IMAGE* image, uint32_t text_colour) {
-  int y = kOptionChatRowY;
+  int y = option_row_y(kOptionSwitchRows);
   pencolor(text_colour, image);
   usefont(-kOptionTitleHeight, 0, kFontFaces[kFontInterface], image);
   textat(kOptionTitleX, y + kOptionTitleDy, kOptionChatTitle, image);
@@ -88,7 +95,7 @@ void redraw_image() {
   fillcolor(theme_colour(kColourBand, theme), image);
   fillbox(0, 0, imagewidth(image), imageheight(image), image);
   backmode(kBackTransparent, image);
-  for (int r = 0; r < kOptionRowCount; ++r)
+  for (int r = 0; r < kOptionSwitchRows; ++r)
     draw_row(image, r, theme_colour(kColourTitleText, theme));
   if (chat_box_available()) draw_chat_row(image, theme_colour(kColourTitleText, theme));
   g_box.options_dirty = false;
@@ -96,24 +103,36 @@ void redraw_image() {
 
 }  // namespace
 
+int option_row_y(int r) {
+  int pitch = kOptionRowPitch;
+  // The rows and the AI settings row below them fit the window's height.
+  int room = g_app.window_height - kOptionRowsBottomMargin - kOptionRowY[0];
+  if (room < kOptionSwitchRows * kOptionRowPitch + kOptionChatButtonHeight)
+    pitch = std::max(kOptionRowMinPitch, (room - kOptionChatButtonHeight) / kOptionSwitchRows);
+  return kOptionRowY[0] + r * pitch;
+}
+
+int option_row_option(int r) { return r < kOptionRowCount ? kOptionRowOption[r] : kOptionAllLinks; }
+
 void options_open() {
-  for (int i = 0; i < kOptionCount; ++i) g_box.option_copies[i] = option_on(i) ? 1 : 0;
+  for (int i = 0; i < kOptionByteCount; ++i) g_box.option_copies[i] = option_on(i) ? 1 : 0;
   g_box.options_hover_row = -1;
   g_box.options_dirty = true;
 }
 
 int options_switch_at(int x, int y) {
-  for (int r = 0; r < kOptionRowCount; ++r) {
-    int top = kOptionRowY[r];
+  for (int r = 0; r < kOptionSwitchRows; ++r) {
+    int top = option_row_y(r);
     if (x > kSwitchX && x < kSwitchX + kSwitchWidth && y > top && y < top + kSwitchHeight) return r;
   }
   return -1;
 }
 
 bool options_chat_button_at(int x, int y) {
-  return chat_box_available() && inside_strict(x, y, kOptionChatButtonX, kOptionChatRowY,
-                                               kOptionChatButtonX + kOptionChatButtonWidth,
-                                               kOptionChatRowY + kOptionChatButtonHeight);
+  int top = option_row_y(kOptionSwitchRows);
+  return chat_box_available() &&
+         inside_strict(x, y, kOptionChatButtonX, top, kOptionChatButtonX + kOptionChatButtonWidth,
+                       top + kOptionChatButtonHeight);
 }
 
 void options_hover(int x, int y, bool released) {
@@ -129,7 +148,7 @@ void options_hover(int x, int y, bool released) {
   }
   int r = options_switch_at(x, y);
   if (r >= 0) {
-    int option = kOptionRowOption[r];
+    int option = option_row_option(r);
     uint8_t on = g_box.option_copies[option] ? 0 : 1;
     g_box.option_copies[option] = on;
     set_option(option, on != 0);

@@ -487,6 +487,13 @@ void box_geometry(BoxType type, int anchor_x, int anchor_y, int width, int heigh
     default:
       break;
   }
+  // A box anchored at a node or the mouse stays wholly inside the window.
+  if (anchored(type)) {
+    int dx = r > width ? width - r : 0, dy = b > height ? height - b : 0;
+    if (l + dx < 0) dx = -l;
+    if (t + dy < 0) dy = -t;
+    l += dx, r += dx, t += dy, b += dy;
+  }
   *left = l, *top = t, *right = r, *bottom = b;
 }
 

@@ -18,6 +18,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/settings.h"
 #include "gfx/button.h"
 #include "ui/fieldedit.h"
 
@@ -104,11 +105,21 @@ constexpr int kOptionRowOption[kOptionRowCount] = {1, 0, 7, 4, 8, 2};
 constexpr int kOptionTitleX = 45, kOptionTitleDy = -5, kOptionTitleHeight = 24;
 constexpr int kOptionTextDy = 30, kOptionTextHeight = 16;
 constexpr int kSwitchX = 310, kSwitchWidth = 44, kSwitchHeight = 20;
-constexpr int kSwitchHoverAlpha = 255, kSwitchIdleAlpha = 64;
+// A switch not under the mouse is drawn fainter, but still readable: 4.5:1
+// against the panel at its darkest pixels.
+constexpr int kSwitchHoverAlpha = 255, kSwitchIdleAlpha = 200;
 constexpr int kOptionRowHoverTop = -10, kOptionRowHoverBottom = 77;  // around row y
+// Below the six rows, the "显示全部关联" row (option 9); on a window too low
+// for the rows 87 apart they move closer (option_row_y).
+constexpr int kOptionSwitchRows = kOptionRowCount + 1;
+constexpr int kOptionAllLinksRowY = 582;
+constexpr const char* kOptionAllLinksTitle = "显示全部关联";
+constexpr const char* kOptionAllLinksText = "画出画板上的全部关联，较细较淡。";
+constexpr int kOptionRowPitch = 87, kOptionRowMinPitch = 56;
+constexpr int kOptionRowsBottomMargin = 40;
 
 // Options panel row that opens the AI settings box (below the switch rows).
-constexpr int kOptionChatRowY = 582;
+constexpr int kOptionChatRowY = 669;
 constexpr int kOptionChatButtonX = 310, kOptionChatButtonWidth = 80, kOptionChatButtonHeight = 26;
 constexpr const char* kOptionChatTitle = "AI 服务设置";
 constexpr const char* kOptionChatText = "对话服务的地址、模型和密钥。";
@@ -165,12 +176,12 @@ constexpr int kAboutWidth = 600, kAboutHeight = 380;
 constexpr int kAboutBand = 136;
 constexpr int kAboutCorner = 8;
 constexpr int kAboutCloseWidth = 45, kAboutCloseHeight = 29;
-constexpr const char* kProductName = "Brevix Scrivle";
+constexpr const char* kProductName = "Brevix";
 constexpr int kProductNameX = 30, kProductNameY = 50, kProductNameHeight = 32;
 constexpr int kAboutTextX = 30, kAboutLineY = 160, kAboutLineHeight = 15;
 constexpr int kAboutSmallY = 190, kAboutSmallHeight = 13, kAboutModelGap = 25;
-constexpr const char* kAboutMajorFormat = "Brevix Scrivle V%d";
-constexpr const char* kAboutVersionFormat = "  Brevix Scrivle V%d.%d.%d";
+constexpr const char* kAboutMajorFormat = "Brevix V%d";
+constexpr const char* kAboutVersionFormat = "  Brevix V%d.%d.%d";
 constexpr const char* kAboutModelLine = "  讯飞星火大模型 V4.0 Turbo";
 
 // [SECTION] RECORDS
@@ -200,8 +211,8 @@ struct DialogBox {
 
   int error;  // kBoxNoError or a message index; OK writes it
   char size_hint[kSizeHintCapacity];
-  uint8_t option_copies[9];  // options panel: the option bytes while it is open
-  int options_hover_row;     // row under the mouse, -1 none
+  uint8_t option_copies[kOptionByteCount];  // options panel: the option bytes while it is open
+  int options_hover_row;                    // row under the mouse, -1 none
 
   // Pictures, loaded for one theme (-1 none yet).
   int picture_theme;
@@ -296,6 +307,11 @@ void options_hover(int x, int y, bool released);
 void options_draw();
 // Option row whose switch contains (x, y) strictly; -1 none.
 int options_switch_at(int x, int y);
+// Top of switch row r (0-5 the six rows, 6 the all-links row, 7 the AI
+// settings row) on the window as it is now.
+int option_row_y(int r);
+// The option a switch row flips.
+int option_row_option(int r);
 
 // [SECTION] AI SETTINGS BOX
 // The box reads and writes the settings through functions the program

@@ -5,7 +5,8 @@
 //
 //   hit_test ............ which region a point belongs to
 //   hover_step .......... highlights, releases for open overlays
-//   keyboard_step ....... Ctrl sampling, shortcuts, one key message
+//   keyboard_step ....... Ctrl sampling, shortcuts, one key message or a
+//                         run of printable text
 //   key_command ......... a key code to the focus, in a fixed order
 //   mouse_step .......... presses, releases, double clicks, gestures, wheel
 //   resize_step ......... keyboard resize with growing steps
@@ -17,6 +18,7 @@
 #include "core/state.h"
 #include "gfx/gfx.h"
 #include "platform/window.h"
+#include "text/text.h"
 #include "ui/dialogs.h"
 #include "ui/ui.h"
 
@@ -404,7 +406,7 @@ void on_wheel(MainBoardObject* mb, int region, int delta, int x, int y) {
   } else if (is_node(region)) {
     board_node_wheel(view_of(region), delta);
   } else if (region == kHitBoard) {
-    board_zoom_wheel(delta);
+    board_zoom_wheel_at(delta, x, y);
   }
 }
 
@@ -502,6 +504,55 @@ void hover_step() {
 
 // [SECTION] KEYBOARD STEP
 
+namespace {
+
+int key_message_code(const KeyMessage& k) {
+  if (k.msg == kKeyChar) return k.key & 0xFF;
+  if (k.msg == kKeyDown) return key_code_for_down(k.key);
+  return 0;
+}
+
+// Typed or composed text: GBK bytes 32 and above.
+bool is_printable(int code) { return code >= 32 && code <= 255; }
+
+// Where characters go now.
+struct KeyTarget {
+  bool menu, box, rename_box, locked, resize;
+  int focus;
+};
+
+KeyTarget key_target() {
+  MainBoardObject* mb = main_board();
+  return KeyTarget{menu_open(),      box_is_open(),     rename_box_is_open(),
+                   mb && mb->locked, g_app.resize_mode, g_ui.focus};
+}
+
+bool same_target(const KeyTarget& a, const KeyTarget& b) {
+  return a.menu == b.menu && a.box == b.box && a.rename_box == b.rename_box &&
+         a.locked == b.locked && a.resize == b.resize && a.focus == b.focus;
+}
+
+// The rest of the printable text waiting behind a printable character goes
+// in now, in order, up to the first control character or key code, which
+// waits for the next frame as every such key does. The run also stops when
+// a character changed where characters go (a box opened or closed, the
+// focus moved), and an open menu takes its accelerators one per frame: the
+// text and caret come out as if each character had had its own frame.
+void take_printable_run() {
+  KeyTarget before = key_target();
+  if (before.menu) return;
+  KeyMessage next;
+  while (input_peek_key(&next)) {
+    int code = key_message_code(next);
+    if (code != 0 && !is_printable(code)) return;
+    if (!same_target(before, key_target())) return;
+    input_pop_key(&next);
+    if (code != 0) key_command(code);
+  }
+}
+
+}  // namespace
+
 void keyboard_step() {
   MainBoardObject* mb = main_board();
   bool foreground = g_ui.foreground && g_ui.foreground();
@@ -519,12 +570,15 @@ void keyboard_step() {
   KeyMessage k = nextkey();
   g_app.no_key = false;
   request_rate_mode(kRateKey);
-  int code = 0;
-  if (k.msg == kKeyChar)
-    code = k.key & 0xFF;
-  else if (k.msg == kKeyDown)
-    code = key_code_for_down(k.key);
+  int code = key_message_code(k);
+  // Messages that carry no code (a key going up, a letter key going down
+  // ahead of its character) do nothing: they take no frame of their own.
+  while (code == 0 && input_peek_key(&k)) {
+    input_pop_key(&k);
+    code = key_message_code(k);
+  }
   if (code != 0) key_command(code);
+  if (is_printable(code)) take_printable_run();
 }
 
 void key_command(int code) {
@@ -585,6 +639,12 @@ void key_command(int code) {
   // Shortcuts typed as characters (Ctrl+N, Ctrl+L): no menu or box took them.
   if (command >= 0) {
     run_command(command);
+    return;
+  }
+  // Ctrl+Z on the board, with no card or panel text to undo in, brings
+  // back the last deleted node.
+  if (code == kKeyCtrlZ && !is_node(g_ui.focus) && !(is_panel_id(g_ui.focus) && g_text.focused)) {
+    board_undo_delete();
     return;
   }
   if (is_node(g_ui.focus)) {

@@ -90,7 +90,7 @@ constexpr uint32_t kFdTrack = 0xFFDDE0E3, kFdThumb = 0xFFBCC1C6;
 // [SECTION] RECORDS
 
 struct FileFilter {
-  const char* description;  // GBK, e.g. "Vemra文档(*.qdx)"
+  const char* description;  // GBK, e.g. "Brevix文档(*.qdx)"
   const char* pattern;      // "*.qdx", or several joined by ';'
 };
 

@@ -221,6 +221,9 @@ void on_drag(int dx, int dy, bool finished) {
 void click_tab(int t) {
   if (t == kTabFrames && g_left.page == kPageCreation) leftpanel_set_page(kPageFrames);
   if (t == kTabCreation && g_left.page == kPageFrames) leftpanel_set_page(kPageCreation);
+  // Panels closed with Esc come back with the page's own tab.
+  else if (t == kTabCreation && g_left.page == kPageCreation)
+    reopen_writing_panels();
 }
 
 // A click is the release over the item the press went down on.
@@ -386,7 +389,7 @@ void set_item_texts() {
   for (int i = 0; i < kListItemCount; ++i) {
     char text[kFrameNameSize + 1] = {};
     const uint8_t* f = i < g_left.frame_count ? live_frame_record_at(section, i) : nullptr;
-    if (f) memcpy(text, frame_name(f), kFrameNameSize);
+    if (f) frame_name_text(f, text, sizeof text);
     set_list_item_text(kCmdListItem + i, text);
   }
 }

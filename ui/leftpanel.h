@@ -285,6 +285,9 @@ int set_avatar_from(const char* path);
 void load_avatar();
 void open_writing_panels();
 void close_writing_panels();
+// Opens again those of the writing panels that were closed one by one
+// (Esc) while the creation page stayed up.
+void reopen_writing_panels();
 
 // [SECTION] OVERVIEW MAP
 

@@ -329,3 +329,10 @@ void close_writing_panels() {
   write_document_settings();
   remove_panel(kPanelAssistants);
 }
+
+void reopen_writing_panels() {
+  LeftPanel& p = g_left;
+  if (p.page != kPageCreation) return;
+  p.writing_mode = 0;
+  open_writing_panels();
+}

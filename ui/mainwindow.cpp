@@ -8,9 +8,11 @@
 //   top bar ............. topbar_*, toggle_maximise
 //   tool strip .......... strip_*, toggle_search_panel
 //   frame ............... draw_frame and its steps
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "board/board.h"
 #include "core/settings.h"
@@ -22,6 +24,7 @@
 #include "ui/dialogs.h"
 #include "ui/filedialog.h"
 #include "ui/leftpanel.h"
+#include "ui/radar.h"
 #include "ui/ui.h"
 
 namespace {
@@ -39,6 +42,10 @@ constexpr int kHintHeight = 26;
 constexpr const char* kResizeHint = "Ctrl + ALT + Up/Down/Left/Right 修改窗口大小";
 constexpr int kBadgeTextHeight = 12;
 constexpr int kZoomTextX = 616, kZoomTextY = 113, kZoomTextHeight = 14;
+constexpr int kTitlePad = 8;
+constexpr uint32_t kGripColour = 0xFF56616E;  // over 5:1 on the board and the panels
+constexpr int kGripStrokes = 3,
+              kGripStrokePitch = 4;  // the title keeps this far from the panel and buttons
 constexpr uint32_t kFocusOuterColour = 0xFF0A0A0A, kFocusInnerColour = 0xFFF0F0F0;
 
 struct StripLayout {
@@ -107,13 +114,102 @@ void layout_top_bar(MainBoardObject* mb, int w) {
   }
 }
 
-void layout_strip(MainBoardObject* mb, int w) {
+// Narrower than the design's strip, the buttons pack from the left with
+// small gaps and the right group keeps to the right edge; what still does
+// not fit goes, in this order: the search tab (Ctrl+F opens the search
+// too), the rules button, the password button (the board's menu sets the
+// password too), the "100%" label.
+constexpr int kPackGap = 4;
+constexpr int kPackZoomTextDx = 84;  // zoom text right of the bar's left end, past the knob
+constexpr int kPackZoomTextWidth = 36;
+constexpr int kPackRowPitch = 30;                   // show, pin and link side by side
+constexpr int kBadgeWidth = 24, kBadgeHeight = 15;  // the counter badge ("CNT_00")
+constexpr int kRightGroupPitch = 52;                // search tab, password, options from the right
+constexpr int kPackOptionFromRight = kStripRightInset + 50;
+constexpr int kDesignRightGroupLeft = kSearchTabFromRight;
+constexpr int kZoomLabel = kStripButtonCount + 1;
+constexpr int kDroppable[] = {kStripButtonCount /* search tab */, kStripCustom, kStripPasswd,
+                              kZoomLabel};
+
+void hide_button(Button* b) { place_button(b, kHiddenX, kHiddenY, 0, 0); }
+
+void place_design_strip(MainBoardObject* mb, int w) {
   for (int i = 0; i < kStripButtonCount; ++i) {
     const StripLayout& l = kStripLayout[i];
     place_button(&mb->strip.buttons[i], l.from_right ? w - l.x : l.x, l.y, l.width, l.height);
   }
   place_button(&mb->strip.search_tab, w - kSearchTabFromRight, kSearchTabY, kSearchTabSize,
                kSearchTabSize);
+  mb->strip.zoom_text_x = kZoomTextX;
+}
+
+// Packs the strip with `dropped` of kDroppable left out; false when it
+// still does not fit.
+bool pack_strip(MainBoardObject* mb, int w, int dropped) {
+  ToolStrip& st = mb->strip;
+  auto gone = [&](int id) {
+    for (int k = 0; k < dropped; ++k)
+      if (kDroppable[k] == id) return true;
+    return false;
+  };
+  auto at = [&](int i, int x) {
+    const StripLayout& l = kStripLayout[i];
+    place_button(&st.buttons[i], x, l.y, l.width, l.height);
+  };
+  int x = kStripLeft;
+  at(kStripAddBoard, x);
+  x += kStripLayout[kStripAddBoard].width + kPackGap;
+  at(kStripAddCase, x);
+  x += kStripLayout[kStripAddCase].width + kPackGap;
+  // Arrange over the zoom bar and its text.
+  at(kStripTrim, x);
+  at(kStripZoom, x);
+  bool label = !gone(kZoomLabel);
+  st.zoom_text_x = label ? x + kPackZoomTextDx : kHiddenX;
+  x += std::max(kStripLayout[kStripTrim].width,
+                label ? kPackZoomTextDx + kPackZoomTextWidth : kZoomBarWidth) +
+       kPackGap;
+  // Status over show, pin and link, and the link counter's badge.
+  at(kStripStatus, x);
+  at(kStripShow, x);
+  at(kStripPin, x + kPackRowPitch);
+  at(kStripLink, x + 2 * kPackRowPitch);
+  x += std::max(kStripLayout[kStripStatus].width, 2 * kPackRowPitch + kBadgeDx + kBadgeWidth) +
+       kPackGap;
+  if (gone(kStripCustom)) {
+    hide_button(&st.buttons[kStripCustom]);
+  } else {
+    at(kStripCustom, x);
+    x += kStripLayout[kStripCustom].width + kPackGap;
+  }
+  // The right group keeps its place at the right edge.
+  int right = w - kPackOptionFromRight;  // the options button's left
+  at(kStripOption, right);
+  int left = right;
+  if (gone(kStripPasswd)) {
+    hide_button(&st.buttons[kStripPasswd]);
+  } else {
+    left -= kRightGroupPitch;
+    at(kStripPasswd, left);
+  }
+  if (gone(kStripButtonCount)) {
+    hide_button(&st.search_tab);
+  } else {
+    left -= kRightGroupPitch;
+    place_button(&st.search_tab, left, kSearchTabY, kSearchTabSize, kSearchTabSize);
+  }
+  return x <= left;
+}
+
+void layout_strip(MainBoardObject* mb, int w) {
+  if (w - kDesignRightGroupLeft >=
+      kStripLayout[kStripCustom].x + kStripLayout[kStripCustom].width + kPackGap) {
+    place_design_strip(mb, w);
+  } else {
+    int dropped = 0;
+    while (!pack_strip(mb, w, dropped) && dropped < static_cast<int>(std::size(kDroppable)))
+      ++dropped;
+  }
   place_button(&mb->strip.zoom_knob, zoom_knob_x(board_scale()), kZoomBarY, 0, kZoomBarHeight);
 }
 
@@ -242,6 +338,33 @@ void draw_resize_hint(int w, int h) {
   for (int inset = 0; inset < 3; ++inset) framebox(inset, inset, w - inset, h - inset);
 }
 
+// The document's name on the top bar: centred on the window when it fits
+// between the left panel and the top bar's buttons, else moved (and cut
+// with "...") to fit there. Returns the bytes of the title drawn; `shown`
+// gets them with the dots. Measures with the font of `image` (null: the
+// current target).
+int place_title(MainBoardObject* mb, int w, IMAGE* image, int* x, int* width, char* shown,
+                int cap) {
+  int lo = kTopBarLeft + kTitlePad, hi = mb->top_bar.buttons[kTopLock].x - kTitlePad;
+  int n = static_cast<int>(strlen(mb->title));
+  snprintf(shown, static_cast<size_t>(cap), "%s", mb->title);
+  int tw = measurewidth(shown, image);
+  while (tw > hi - lo && n > 0) {
+    // Drop whole characters from the end, then add the dots.
+    int last = 0;
+    for (int p = 0; p < n;) {
+      last = p;
+      p += static_cast<unsigned char>(mb->title[p]) >= 0x81 ? 2 : 1;
+    }
+    n = last;
+    snprintf(shown, static_cast<size_t>(cap), "%.*s...", n, mb->title);
+    tw = measurewidth(shown, image);
+  }
+  *x = std::clamp((w - tw) / 2, lo, std::max(lo, hi - tw));
+  *width = tw;
+  return n;
+}
+
 void draw_top_bar(MainBoardObject* mb, int w) {
   TopBar& tb = mb->top_bar;
   putimage(kTopBarLeft, 0, tb.background);
@@ -252,8 +375,10 @@ void draw_top_bar(MainBoardObject* mb, int w) {
   }
   usefont(-kTitleHeight, 0, kTitleFace);
   pencolor(colour(kColourTitleText));
-  int tw = measurewidth(mb->title);
-  textat((w - tw) / 2, kTitleY, mb->title);
+  char shown[kTitleCapacity + 4];
+  int x, tw;
+  place_title(mb, w, nullptr, &x, &tw, shown, sizeof shown);
+  textat(x, kTitleY, shown);
   board_status_filter_draw(w);
 }
 
@@ -276,8 +401,10 @@ void draw_strip(MainBoardObject* mb, int w) {
   uint32_t band = colour(kColourBand);
   fillcolor(band);
   fillbox(0, kStripTop, w, kStripBottom);
-  for (int i = 0; i < kStripButtonCount; ++i) draw_strip_button(&st.buttons[i], band);
-  draw_strip_button(&st.search_tab, band);
+  // A button the relayout left out has no size and is not drawn.
+  for (int i = 0; i < kStripButtonCount; ++i)
+    if (st.buttons[i].width > 0) draw_strip_button(&st.buttons[i], band);
+  if (st.search_tab.width > 0) draw_strip_button(&st.search_tab, band);
   Button knob = st.zoom_knob;
   float scale = board_scale();
   knob.x = zoom_knob_x(scale);
@@ -288,7 +415,7 @@ void draw_strip(MainBoardObject* mb, int w) {
   snprintf(zoom_text, sizeof zoom_text, "%.0f%%", 100.0 / zoom);
   usefont(-kZoomTextHeight, 0, kTitleFace);
   pencolor(colour(kColourTitleText));
-  textat(kZoomTextX, kZoomTextY, zoom_text);
+  if (st.zoom_text_x != kHiddenX) textat(st.zoom_text_x, kZoomTextY, zoom_text);
   if (!option_on(kOptionCounters)) return;
   const CapacityLimits& lim = g_app.limits;
   draw_badge(mb, &st.buttons[kStripAddBoard],
@@ -300,9 +427,21 @@ void draw_strip(MainBoardObject* mb, int w) {
                counter_badge_value(lim.links_per_node, board_selected_links()));
 }
 
+// The resize grip in the bottom-right corner: three short diagonal
+// strokes, dark enough to see on the board and on the panels.
+void draw_grip(MainBoardObject* mb) {
+  pencolor(kGripColour);
+  for (int k = 1; k <= kGripStrokes; ++k) {
+    int d = k * kGripStrokePitch;
+    drawline(mb->grip_x + kGripSize - d, mb->grip_y + kGripSize - 2, mb->grip_x + kGripSize - 2,
+             mb->grip_y + kGripSize - d);
+  }
+}
+
 void draw_tooltip(MainBoardObject* mb, int w) {
   ToolStrip& st = mb->strip;
-  if (!st.shown || st.tooltip_button < 0) return;
+  // A tooltip never covers an open menu.
+  if (!st.shown || st.tooltip_button < 0 || menu_open()) return;
   const Button* b =
       st.tooltip_button == kSearchTabIndex ? &st.search_tab : &st.buttons[st.tooltip_button];
   if (!b->tooltip) return;
@@ -427,7 +566,69 @@ void topbar_action(int i) {
 // The board gives a view the keyboard: the window's focus follows.
 void focus_board_view(int view) { set_focus(view == kNoView ? kNoFocus : kHitNodeBase + view); }
 
+// A card's menu button: the node's context menu, as a right click opens it.
+void open_board_node_menu(int view, int x, int y) {
+  open_context_menu(kHitNodeBase + view, x, y, kMenuOpen);
+}
+
 }  // namespace
+
+// [SECTION] LAYOUT RECTANGLES
+
+int topbar_layout_rects(LayoutRect* out, int cap) {
+  MainBoardObject* mb = main_board();
+  if (!mb) return 0;
+  int n = 0, w = window_w();
+  auto add = [&](const char* name, int l, int t, int r, int b) {
+    if (n < cap) out[n++] = LayoutRect{name, l, t, r, b};
+  };
+  for (int i = 0; i < kTopButtonCount; ++i) {
+    const Button& b = mb->top_bar.buttons[i];
+    add("top button", b.x, b.y, b.x + b.width, b.y + b.height);
+  }
+  IMAGE* probe = makeimage(1, 1);
+  usefont(-kTitleHeight, 0, kTitleFace, probe);
+  char shown[kTitleCapacity + 4];
+  int x, tw;
+  place_title(mb, w, probe, &x, &tw, shown, sizeof shown);
+  dropimage(probe);
+  add("title", x, kTitleY, x + tw, kTitleY + kTitleHeight);
+  for (int s = 0; s < kStatusCount; ++s) {
+    int l = w - kFilterFromRight + s * kFilterPitch;
+    add("status filter", l, kFilterY, l + kFilterSize, kFilterY + kFilterSize);
+  }
+  return n;
+}
+
+int strip_layout_rects(LayoutRect* out, int cap) {
+  MainBoardObject* mb = main_board();
+  if (!mb) return 0;
+  int n = 0;
+  auto add = [&](const char* name, const Button& b) {
+    if (b.width > 0 && n < cap)
+      out[n++] = LayoutRect{name, b.x, b.y, b.x + b.width, b.y + b.height};
+  };
+  static const char* const kNames[kStripButtonCount] = {
+      "add board", "add case", "trim",  "zoom bar", "pin",    "show",
+      "status",    "link",     "rules", "password", "options"};
+  for (int i = 0; i < kStripButtonCount; ++i) add(kNames[i], mb->strip.buttons[i]);
+  add("search tab", mb->strip.search_tab);
+  IMAGE* probe = makeimage(1, 1);
+  usefont(-kZoomTextHeight, 0, kTitleFace, probe);
+  int tw = measurewidth("100%", probe);
+  dropimage(probe);
+  if (n < cap && mb->strip.zoom_text_x != kHiddenX)
+    out[n++] = LayoutRect{"zoom text", mb->strip.zoom_text_x, kZoomTextY,
+                          mb->strip.zoom_text_x + tw, kZoomTextY + kZoomTextHeight};
+  // The link counter's badge stands right of its button, over the gap the
+  // packed strip leaves for it. (In the design's places it reaches 4 pixels
+  // into the rules picture's empty left margin.)
+  const Button& link = mb->strip.buttons[kStripLink];
+  if (n < cap && link.x != kStripLayout[kStripLink].x)
+    out[n++] = LayoutRect{"link badge", link.x + kBadgeDx, link.y + kBadgeDy,
+                          link.x + kBadgeDx + kBadgeWidth, link.y + kBadgeDy + kBadgeHeight};
+  return n;
+}
 
 // [SECTION] CONSTRUCTION
 
@@ -439,7 +640,10 @@ int counter_badge_value(int limit, int used) { return limit - used > 0 ? limit -
 
 int zoom_knob_x(float zoom) {
   if (!(zoom > 0)) zoom = 1.0f;
-  return kZoomKnobBase + static_cast<int>(100.0f / zoom + 0.5f);
+  // The bar moves when the strip packs; the knob moves with it.
+  MainBoardObject* mb = main_board();
+  int shift = mb ? mb->strip.buttons[kStripZoom].x - kZoomBarX : 0;
+  return kZoomKnobBase + shift + static_cast<int>(100.0f / zoom + 0.5f);
 }
 
 int weekday_index(int year, int month, int day) {
@@ -478,6 +682,7 @@ void mainboard_create() {
   int frame = static_cast<int32_t>(get_u32(g_settings.doc + kDocFrameIndexOffset));
   board_set_start_frame(frame >= 0 && frame < kFramesPerSection ? frame : 0);
   g_board_host.focus_view = focus_board_view;
+  g_board_host.open_node_menu = open_board_node_menu;
   for (int i = 0; i < 7; ++i)
     snprintf(mb->weekday_names[i], sizeof mb->weekday_names[i], "%s", kWeekdayNames[i]);
   document_display_name(g_settings.doc_path, mb->title, kTitleCapacity);
@@ -506,11 +711,13 @@ void mainboard_destroy() {
   put_u32(g_settings.doc + kDocMinorOffset, kVersionMinor);
   write_document_settings();
   board_save_current_frame();
+  board_undo_clear();  // deleted nodes belong to this document
   release_pictures(mb);
   leftpanel_release();  // built again for the next main board
   delete mb;
   g_app.main_board = nullptr;
   g_board_host.focus_view = nullptr;
+  g_board_host.open_node_menu = nullptr;
 }
 
 // [SECTION] LAYOUT
@@ -692,6 +899,7 @@ void toggle_search_panel() {
   if (show) {
     append_panel(kPanelSearch);
     raise_panel(kPanelSearch);
+    set_focus(kPanelSearch);  // the keys go to the search box at once
   } else {
     close_panel(kPanelSearch);
   }
@@ -722,6 +930,7 @@ bool draw_frame() {
     return false;
   }
   board_draw(g_ui.ctrl_held, g_ui.focus >= kHitNodeBase ? g_ui.focus - kHitNodeBase : kNoView);
+  radar_draw_board(g_app.canvas);
   clip_board_drawing(w);
   draw_top_bar(mb, w);
   // The strip's band covers its backdrop completely; draw it only without the strip.
@@ -743,6 +952,8 @@ bool draw_frame() {
     framebox(0, 0, w, h);
   }
   board_hover_tooltip_draw();
+  draw_grip(mb);
+  draw_user_message(w, h);
   draw_focus_frame();
   present_canvas();
   return false;

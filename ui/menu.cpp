@@ -10,6 +10,7 @@
 #include "core/state.h"
 #include "gfx/gfx.h"
 #include "gfx/theme.h"
+#include "platform/clipboard.h"
 #include "ui/ui.h"
 
 namespace {
@@ -165,13 +166,22 @@ void node_contents(Builder& b, int node, int x, int y) {
     case kNodeMenuItem:
       b.add(kCmdPreview);
       b.add(kCmdCopyLink);
+      // A picture item can become the node's photo or map.
+      if (scale_one && board_picture_entry_at(node, x, y) >= 0) {
+        b.add(kCmdToPhoto);
+        b.add(kCmdToMap);
+      }
       break;
     case kNodeMenuBody:
       b.statuses();
       b.add(kCmdLink);
-      // The paste item follows the clipboard's content; as far as this
-      // program can tell yet, that is text.
+      // The paste items follow the clipboard's content.
       b.add(kCmdPaste);
+      {
+        int kinds = clipboard_kinds();
+        if (kinds & kClipboardHasPicture) b.add(kCmdPastePicture);
+        if (kinds & kClipboardHasFiles) b.add(kCmdPasteFile);
+      }
       b.add(kCmdRename);
       b.add(pin);
       b.add(kCmdHideContent);

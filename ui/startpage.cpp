@@ -40,7 +40,7 @@ StartPageState g_start;
 // [SECTION] TABLES
 
 const StartLink kStartLinks[kStartLinkCount] = {
-    {0, 0, "Scrivle是什么？", 66},
+    {0, 0, "Brevix是什么？", 66},
     {0, 1, "如何加速写作过程？", 67},
     {0, 2, "为什么要优化写作流程？", 68},
     {0, 6, "有哪些便捷特性？", 69},
@@ -67,7 +67,7 @@ constexpr const char* kTextLearn = "了解";
 constexpr const char* kTextQuick = "快速入门";
 constexpr const char* kTextInUse = "这个记忆正在使用，不能重复打开。";
 constexpr const char* kTextProgress = "%.1f%%   %s";
-constexpr const char* kTextVersion = "Brevix Scrivle V%d.%d";
+constexpr const char* kTextVersion = "Brevix V%d.%d";
 constexpr const char* kTextBadPath = "这个文档的路径太长或无法使用，不能打开。";
 constexpr const char* kTextBadWorkspace = "这个文档的工作区无法载入，没有打开。";
 constexpr const char* kCreateTitle = "创建文档...";
@@ -77,7 +77,7 @@ constexpr int kDocumentExtensionLength = 4;
 constexpr const char* kEllipsis = "...";
 
 const FileFilter kDocumentFilters[] = {
-    {"Vemra文档(*.qdx)", "*.qdx"},
+    {"Brevix文档(*.qdx)", "*.qdx"},
     {"All Files(*.*)", "*.*"},
 };
 constexpr int kDocumentFilterCount = 2;

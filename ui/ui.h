@@ -124,6 +124,7 @@ constexpr int kKeyF1 = -10, kKeyF2 = -11;
 constexpr int kKeyCtrl1 = 40961;
 constexpr int kKeyCtrl2 = 40962, kKeyCtrl3 = 40963;  // after Ctrl+1's code
 constexpr int kKeyCtrlF = 6, kKeyCtrlL = 12, kKeyCtrlN = 14, kKeyCtrlR = 18, kKeyEsc = 27;
+constexpr int kKeyCtrlZ = 26;  // a text area's undo; on the board, the last deletion's
 
 // Rate modes the main window requests.
 constexpr int kRateWindowDrag = 1, kRateGripDrag = 2, kRatePan = 3, kRateNodeDrag = 5;
@@ -151,7 +152,10 @@ struct ToolStrip {
   int pressed;                        // button pressed, -1 none
   int tooltip_button;                 // button whose tooltip is fading in
   int tooltip_alpha;                  // 184 .. 255, hover step writes
+  int zoom_text_x;                    // the "100%" label; relayout writes
 };
+// Where the relayout puts a strip button it leaves out on a narrow window.
+constexpr int kHiddenX = -10000, kHiddenY = -10000;
 
 struct MenuItem {
   int command;
@@ -280,6 +284,19 @@ bool draw_frame();
 MainBoardObject* main_board();
 int ui_theme();
 void relayout(int width, int height);
+// The short message of core/message.h at the bottom of the board
+// (ui/toast.cpp), and where a message text_width wide stands.
+void draw_user_message(int w, int h);
+// What the last relayout put on the top bar and on the tool strip (buttons
+// left out have none), with the texts measured: for checking that nothing
+// overlaps at any window width. Returns the count.
+struct LayoutRect {
+  const char* name;
+  int left, top, right, bottom;
+};
+int topbar_layout_rects(LayoutRect* out, int cap);
+int strip_layout_rects(LayoutRect* out, int cap);
+void toast_rect(int w, int h, int text_width, int* x, int* y, int* width, int* height);
 void toggle_maximise();
 // Top bar and tool strip, press (true) or release (false) at (x, y).
 void topbar_mouse(bool pressed, int x, int y);

@@ -23,6 +23,7 @@
 #include <mutex>
 
 #include "core/settings.h"
+#include "net/version.h"
 
 struct IMAGE;
 
@@ -32,19 +33,14 @@ constexpr const char* kUpdateProcessName = "Update";
 constexpr const char* kConfigFileName = "config.cfg";
 constexpr int kProgramDirMaxText = 259;
 constexpr int kUpdatePathCapacity = 300;  // program dir + "/" + a file name
-constexpr int kHostCapacity = 256;
-constexpr int kEchoPageCount = 3;
-constexpr int kEchoUrlCapacity = 512;
 constexpr int kStatusCapacity = 256;
 constexpr int kRemotePathCapacity = 128;
 
 // Services.
-constexpr int kVersionServicePort = 9910;
 constexpr int kPackageServicePort = 9921;
 constexpr uint16_t kMsgClientHello = 8201;  // client record follows; also the offer code
 constexpr uint16_t kMsgKeepAlive = 4100;
 constexpr uint16_t kMsgPackageRequest = 8208;
-constexpr int kWirePiece = 8192;  // longest single send or receive
 constexpr int kPackageBlocks = 100;
 // A package larger than this is refused as a transfer error: the updater
 // keeps the whole package in memory before it touches any file.
@@ -56,7 +52,6 @@ constexpr int kKeepAliveMs = 1000;
 constexpr int kStatePollMs = 20;
 constexpr int kAnnounceWaitMs = 1000;  // between "new version found" and the download
 constexpr int kWorkOverWaitMs = 500;
-constexpr int kConnectTimeoutMs = 10000;
 constexpr int kPackageReceiveTimeoutMs = 60000;  // a stalled package service is a transfer error
 constexpr int kStopWaitMs = 5000;
 
@@ -87,7 +82,7 @@ constexpr int kClientClockOffset = 8;
 constexpr int kClientMemoryOffset = 12;
 constexpr int kClientZeroOffset = 16;
 constexpr int kClientAddressOffset = 20;
-constexpr int kClientAddressCapacity = 80;
+constexpr int kClientAddressCapacity = kEchoAddressCapacity;
 constexpr int kClientKindOffset = 100;
 constexpr uint8_t kClientKind = 2;
 constexpr int kClientOsHighOffset = 104;
@@ -97,10 +92,6 @@ constexpr int kClientTagSize = 7;
 constexpr const char* kClientTag = "update";
 constexpr int kClientProductOffset = 156;
 constexpr int kClientEntryByteOffset = 157;
-constexpr const char* kNoAddress = "0.0.0.0";
-
-// Processor clock: time-stamp ticks over 1/16 s, divided by 62500.
-constexpr int kClockSampleMicros = 62500;
 
 // Status lines (GBK).
 extern const char kStatusConnecting[];
@@ -179,20 +170,8 @@ int run_update(const UpdateEndpoints* endpoints);
 
 // [SECTION] Machine and client record (update/record.cpp, update/machine.cpp)
 
-struct MachineInfo {
-  uint32_t cores;
-  uint32_t logical;
-  uint32_t clock_mhz;
-  uint32_t memory_mib;
-  int os_major, os_minor;
-};
-
-// Measures this machine; takes about 1/16 s for the clock.
-MachineInfo measure_machine();
-// Distinct (package, core) pairs in cpuinfo text; 0 when none is listed.
-uint32_t count_cores(const char* cpuinfo);
-// "6.1.0-18-amd64" -> 6, 1. Missing parts read as 0.
-void parse_os_release(const char* release, int* major, int* minor);
+// MachineInfo, measure_machine, count_cores and parse_os_release:
+// net/version.h.
 // Number of processes whose name (/proc/<pid>/comm) is `name`.
 int count_processes_named(const char* name);
 
@@ -201,10 +180,6 @@ void put_machine_fields(uint8_t* client, const MachineInfo& m);
 void put_client_address(uint8_t* client, const char* address);
 void put_client_product(uint8_t* client, int product, uint8_t entry_byte);
 void put_client_tag(uint8_t* client);
-
-// The answer of echo page `page` (0-2) in text -> out (kClientAddressCapacity).
-// Returns false when the page's markers are missing or the answer is empty.
-bool extract_public_address(int page, const char* text, char* out);
 
 // [SECTION] Versions, products and paths (update/record.cpp)
 
@@ -231,16 +206,9 @@ int load_config();
 // product's version fields and writes it back through the container.
 int save_new_version();
 
-// [SECTION] Wire (update/wire.cpp)
-
-// Connects to host:port (host by name); -1 on failure. The connect is
-// bounded by kConnectTimeoutMs.
-int connect_service(const char* host, int port);
-// Full-length transfers in pieces of at most kWirePiece; false on the first
-// call that returns 0 or less.
-bool send_full(int fd, const void* data, size_t len);
-bool recv_full(int fd, void* data, size_t len);
-void set_receive_timeout(int fd, int ms);
+// The wire (connect_service, send_full, recv_full, set_receive_timeout)
+// and the echo pages (extract_public_address) are the version service's,
+// shared with the main program: net/version.h.
 
 // [SECTION] Threads (update/worker.cpp)
 

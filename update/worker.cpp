@@ -42,7 +42,6 @@ constexpr int kPackageHeadSize = 2 + 4;
 constexpr int kPackageSizesSize = 8;
 constexpr const char* kNewSuffix = ".new";
 constexpr mode_t kExecutableMode = 0755;
-constexpr int kEchoPageCapacity = 4096;
 constexpr int kProgressDone = 100;
 
 void set_status_version(const char* format, int64_t a, int64_t b, int64_t c) {

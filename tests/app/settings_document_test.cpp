@@ -446,7 +446,10 @@ TEST_F(Document, ScanSetsInUseAndLockedFlagsForEveryEntry) {
     std::string path;
     uint8_t locked, in_use;
   } cases[] = {
-      {locked, 1, 0}, {plain, 0, 0}, {open_doc, 0, 1}, {damaged, 0, 0}, {gone, 0, 0},
+      // A file that cannot be opened does not stop the scan: the entries
+      // after it would keep last run's flags, and a stale in-use flag
+      // refuses a free document on the start page.
+      {gone, 0, 0}, {locked, 1, 0}, {plain, 0, 0}, {open_doc, 0, 1}, {damaged, 0, 0},
   };
   for (const Case& c : cases) {
     int i = add_recent("x.qdx", c.path.c_str());

@@ -306,6 +306,28 @@ class BoardModelTest : public ::testing::TestWithParam<Case> {
 
   // [SECTION] Operations
 
+  // Where a new node at (x, y) lands: wholly inside the board below the top
+  // bar, stepped 24 right and down past the top-left corners of the others.
+  void expected_spot(int* x, int* y) const {
+    int w = zoomed() ? kTitleBarWidth : kCardWidth, h = zoomed() ? kTitleBarHeight : kCardHeight;
+    int right = kW - w, bottom = kH - h;
+    *x = std::clamp(*x, 0, right);
+    *y = std::clamp(*y, kBoardVisibleTop, bottom);
+    auto taken = [&] {
+      for (int v = 0; v < g_board.count; v++)
+        if (std::abs(view_x(v) - *x) <= 1 && std::abs(view_y(v) - *y) <= 1) return true;
+      return false;
+    };
+    // Towards the side with room, around again past the far edge.
+    int dx = *x + 24 > right ? -24 : 24, dy = *y + 24 > bottom ? -24 : 24;
+    for (int tries = 0; tries <= kFrameNodeCapacity && taken(); tries++) {
+      *x += dx;
+      *y += dy;
+      if (*x > right || *x < 0) *x = dx > 0 ? 0 : right;
+      if (*y > bottom || *y < kBoardVisibleTop) *y = dy > 0 ? kBoardVisibleTop : bottom;
+    }
+  }
+
   // A create that the node limit refuses changes nothing, on disk either.
   template <typename Fn>
   void create(Fn make, const std::string& title, int x, int y) {
@@ -324,13 +346,15 @@ class BoardModelTest : public ::testing::TestWithParam<Case> {
       refusals_++;
       return;
     }
+    // The first node of a frame goes beside the centre; every node lands
+    // inside the board and off the corners of the others.
+    if (n == 0) x = kW / 2 - kFirstNodeDx, y = kH / 2 - kFirstNodeDy;
+    expected_spot(&x, &y);
     make();
     ASSERT_EQ(g_board.count, n + 1);
     int v = new_view();
     ASSERT_NE(v, kNoView);
     EXPECT_EQ(g_board.order[0], v) << "a new node comes to the front";
-    // The first node of a frame goes beside the centre.
-    if (n == 0) x = kW / 2 - kFirstNodeDx, y = kH / 2 - kFirstNodeDy;
     EXPECT_NEAR(view_x(v), x, 1);
     EXPECT_NEAR(view_y(v), y, 1);
     model_.push_back(

@@ -371,9 +371,10 @@ TEST_F(BoardTest, TwoWheelClicksInOneAnimationZoomOneLevel) {
   ASSERT_EQ(shown.size(), 11u);
   for (int i = 0; i < 10; i++) EXPECT_NEAR(shown[i], 1.0f + 0.1f * i, 1e-4) << i;
   EXPECT_EQ(g_board.scale, kScaleMid);
-  // Zoomed out: the node is a title, on disk too; its place follows the scale.
+  // Zoomed out: the node is a title, on disk too; its place follows the
+  // scale about the window centre, where keyboard and strip zooms anchor.
   EXPECT_EQ(disk(v)[kNodeRepresentationOffset], kRepTitle);
-  EXPECT_EQ(view_x(v), 200);
+  EXPECT_EQ(view_x(v), kW / 2 + (400 - kW / 2) / 2);
   ASSERT_TRUE(board_zoom_start(-1));
   while (board_zoom_frame()) {
   }

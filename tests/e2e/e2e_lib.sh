@@ -28,8 +28,14 @@ E2E_WAIT=${E2E_WAIT:-20}
 # ask it often.
 E2E_PYTHON=$(python3 -c 'import sys; print(sys.executable)')
 
+# fail MESSAGE: ends the script; the screen as it was goes to
+# $out/failed.png for whoever reads the log.
 fail() {
   echo "FAIL: $*" >&2
+  if [[ -n ${DISPLAY:-} && -n ${out:-} && -z ${E2E_FAILING:-} ]]; then
+    E2E_FAILING=1
+    import -window root "$out/failed.png" 2>/dev/null && echo "screen at the failure: $out/failed.png" >&2
+  fi
   exit 1
 }
 
@@ -504,13 +510,29 @@ wait_main_window() {
 }
 
 # create_document NAME: on the start page, "创建文档", type the name,
-# Enter; returns once the main window is up.
+# Enter; returns once the main window is up. The note radar, on by
+# default, is switched off (radar_off) unless E2E_RADAR is 1: its circles
+# cross every part of the board the scripts look at.
 create_document() {
   click_at 560 106
   wait_pixels "the file dialog" 400 125 "$BREVIX_DIALOG_RGB"
   type_text "$1"
   xdotool key Return
   wait_main_window
+  [[ ${E2E_RADAR:-0} == 1 ]] || radar_off
+}
+
+# radar_off: the options panel ("选项", top right), its "便签雷达" switch
+# off, the panel closed again. The option is kept with the program's
+# options, for every later start in the same base folder.
+radar_off() {
+  local switch_x=325 switch_y=157 on="68,150,213" left_panel="202,213,221"
+  click_at 1745 105
+  wait_pixels "the options panel's radar switch" $switch_x $switch_y "$on"
+  click_at $switch_x $switch_y
+  wait_pixel_gone "the radar switched off" $switch_x $switch_y "$on"
+  click_at 1745 105
+  wait_pixels "the options panel to close" $switch_x $switch_y "$left_panel"
 }
 
 # start_brevix NAME: starts "$brevix" in "$base" and goes through the start

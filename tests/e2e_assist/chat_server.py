@@ -5,6 +5,10 @@ Every POST is answered with the same Chinese answer of several paragraphs,
 streamed as server-sent events a few characters at a time with a pause
 between them, then "data: [DONE]". Each request body is kept as
 DIR/request-N.json. The port the system picked is written to DIR/port.
+A number in DIR/pause, when that file exists, overrides the pause for the
+requests that arrive while it is there (a slow answer to stop). Each
+answer that ends, whole or cut off by the client, is noted in
+DIR/ended-N ("whole" or "cut").
 
 usage: chat_server.py DIR [PAUSE_SECONDS]
 """
@@ -44,6 +48,12 @@ class Handler(BaseHTTPRequestHandler):
             n = count
         with open(os.path.join(out_dir, "request-%d.json" % n), "wb") as f:
             f.write(body)
+        delay = pause
+        try:
+            with open(os.path.join(out_dir, "pause")) as f:
+                delay = float(f.read())
+        except (OSError, ValueError):
+            pass
         self.send_response(200)
         self.send_header("Content-Type", "text/event-stream")
         self.send_header("Connection", "close")
@@ -55,11 +65,14 @@ class Handler(BaseHTTPRequestHandler):
                 line = "data: " + json.dumps(event, ensure_ascii=False) + "\n\n"
                 self.wfile.write(line.encode("utf-8"))
                 self.wfile.flush()
-                time.sleep(pause)
+                time.sleep(delay)
             self.wfile.write(b"data: [DONE]\n\n")
             self.wfile.flush()
+            ended = "whole"
         except (BrokenPipeError, ConnectionResetError):
-            pass
+            ended = "cut"
+        with open(os.path.join(out_dir, "ended-%d" % n), "w") as f:
+            f.write(ended)
         self.close_connection = True
 
 

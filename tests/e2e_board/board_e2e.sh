@@ -49,15 +49,16 @@ at 1000 300
 type_text "案情一"
 wait_pixels "the first body's text" $(caret_after 6 0 0) "$caret"
 
-# Ctrl+N: the new-note box; its title, Enter; the note lands beside the centre.
+# Ctrl+N: the new-note box; its title, Enter; the note lands beside the
+# centre, 24 px right of and below the first, whose spot is taken.
 new_note "第二" xdotool key ctrl+n
-drag 800 420 400 420
+drag 824 444 400 420
 type_text "二号内容"
 wait_pixels "the second body's text" $(caret_after 8 -400 0) "$caret"
 
 # The tool strip's note button: the box again.
 new_note "第三" click_at 461 109
-drag 800 420 800 700
+drag 824 444 800 700
 wait_pixels "the third note below the first" $(caret_after 0 0 280) "$caret"
 screenshot b_three
 

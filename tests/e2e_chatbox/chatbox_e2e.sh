@@ -20,7 +20,7 @@ chmod 644 "$cfg"
 band="202,213,221"                 # the options panel and the settings box
 options_x=$((1800 - 80 + 25)) options_y=109
 panel_x=200 panel_y=300            # inside the options panel
-chat_button_x=350 chat_button_y=592 # the row's "设置..." button
+chat_button_x=350 chat_button_y=680 # the row's "设置..." button, the last row
 box_x=640 box_y=590                # inside the settings box, right of the panel
 
 start_brevix notes

@@ -129,8 +129,9 @@ screenshot t1_fresh
 # 1. Focus. A second note from Ctrl+N, dragged by its title to the left:
 # the keyboard follows it there. A click into the first body takes it back.
 at 1000 300
+# It lands 24 px right of and below the first, whose spot is taken.
 new_note "乙" xdotool key ctrl+n
-drag 800 420 $((800 + note2_dx)) 420
+drag 824 444 $((800 + note2_dx)) 420
 xdotool type --delay 40 "z"
 body2_has_z() { (($(cells_ink 0 0 1 $note2_dx) > 5)) && (($(body_ink) == 0)); }
 await 10 t2_second_note body2_has_z || fail "typing did not go to the second note alone"

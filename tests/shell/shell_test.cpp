@@ -14,6 +14,7 @@ struct RateCase {
   int idle_ticks;
   int notice_countdown;
   int expected;
+  int start_rate = 30;  // the foreground rate before this frame
 };
 
 class FrameRate : public ::testing::TestWithParam<RateCase> {};
@@ -25,7 +26,7 @@ TEST_P(FrameRate, Selection) {
   g_app.no_key = g_app.no_mouse = c.idle_input;
   g_app.idle_ticks = c.idle_ticks;
   g_app.notice_countdown = c.notice_countdown;
-  g_app.foreground_rate = 30;
+  g_app.foreground_rate = c.start_rate;
   update_foreground_rate(c.foreground);
   select_frame_rate(c.foreground, c.minimised);
   EXPECT_EQ(g_app.frame_rate, c.expected);
@@ -42,7 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"high_background", true, false, false, true, 50, -1, 60},
                       RateCase{"high_minimised", true, false, true, true, 50, -1, 6},
                       RateCase{"high_busy", true, true, false, false, 0, -1, 60},
-                      RateCase{"notice_keeps_minimised_busy", false, false, true, true, 9, 20, 30}),
+                      RateCase{"notice_keeps_minimised_busy", false, false, true, true, 9, 20, 30},
+                      // The high rate just switched off, the window behind
+                      // another: the rate it had holds until the idle
+                      // threshold (5 half-seconds) is passed.
+                      RateCase{"idle_background_fresh", false, false, false, true, 5, -1, 60, 60},
+                      RateCase{"idle_background_long", false, false, false, true, 6, -1, 30, 60}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FrameRate, IdleTicksResetWhenInputArrives) {

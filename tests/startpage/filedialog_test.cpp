@@ -13,7 +13,7 @@
 
 namespace {
 
-const FileFilter kFilters[] = {{"Vemra文档(*.qdx)", "*.qdx"}, {"All Files(*.*)", "*.*"}};
+const FileFilter kFilters[] = {{"Brevix文档(*.qdx)", "*.qdx"}, {"All Files(*.*)", "*.*"}};
 
 class FileDialogTest : public ::testing::Test {
  protected:

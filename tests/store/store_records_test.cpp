@@ -181,6 +181,10 @@ TEST(DueDateRule, AppliesOnlyToOverdueRecords) {
       {"status changed today", 20200101, 1, kToday, 0, 0, 0},
       {"already at target", 20200101, 2, 20250101, 2, 0, 2},
       {"target taken modulo 4", 20200101, 6, 0, 0, 1, 2},
+      // A target beyond 3 never equals a status: compared raw, the record
+      // would be written again at every load with nothing changed.
+      {"target beyond 3 already reached", 20200101, 6, 0, 2, 0, 2},
+      {"negative target already reached", 20200101, -1, 0, 3, 0, 3},
       {"negative target stays a status", 20200101, -1, 0, 0, 1, 3},
   };
   std::vector<uint8_t> rec(kNodeRecordSize, 0);

@@ -555,8 +555,10 @@ TEST_F(TextAreaTest, ItemMarkersAreNotTornByDeleteOrBackspaceInNodeBodies) {
   EXPECT_EQ(textarea_key(node, kDel), 0) << "the line would join the marker";
   press(node, {kD, kD, kCodeHome});
   ASSERT_EQ(node->caret, 12);
-  EXPECT_EQ(textarea_key(node, kBs), 0) << "a marker ends at the caret";
-  EXPECT_EQ(text_of(node), padded(text));
+  // Backspace after a marker takes the whole item, never a part of it.
+  EXPECT_EQ(textarea_key(node, kBs), 1) << "a marker ends at the caret";
+  EXPECT_EQ(text_of(node), padded("ab\nrest"));
+  EXPECT_EQ(node->caret, 3);
   // Elsewhere such text is only text; so is a broken marker in a body.
   TextArea* plain = make(text);
   press(plain, {kD, kD, kBs});

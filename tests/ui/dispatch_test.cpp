@@ -79,15 +79,22 @@ TEST_F(UiTest, QuickPressesOnDifferentRegionsAreNoDoubleClick) {
   EXPECT_FALSE(mb()->top_bar.maximised);
 }
 
-TEST_F(UiTest, OneKeyMessagePerFrame) {
+// Printable text waiting goes in with its frame; a control character or
+// key code has a frame of its own.
+TEST_F(UiTest, ControlKeysOnePerFramePrintableTextInOneRun) {
   type('a');
   type('b');
+  type('\r');
   type('c');
+  type(27);
   keyboard_step();
-  EXPECT_EQ(queued_keys(), 2);
+  EXPECT_EQ(queued_keys(), 3);  // "ab" went in; Enter waits
   EXPECT_FALSE(g_app.no_key);
   EXPECT_EQ(g_app.rate_mode, kRateKey);
-  keyboard_step();
+  keyboard_step();  // Enter alone
+  EXPECT_EQ(queued_keys(), 2);
+  keyboard_step();  // "c", which stops before Esc
+  EXPECT_EQ(queued_keys(), 1);
   keyboard_step();
   EXPECT_EQ(queued_keys(), 0);
   keyboard_step();

@@ -304,3 +304,25 @@ TEST_F(UiTest, DISABLED_WriteSampleFrame) {
   draw_frame();
   EXPECT_EQ(writepng(g_app.canvas, "/tmp/mainwindow_sample.png"), 0);
 }
+
+// The counter badges (remaining frames, notes, links) are drawn with the
+// counters option on, and not at all with it off.
+TEST_F(UiTest, CounterBadgesFollowTheCountersOption) {
+  const int kBadgeBox = 20;
+  for (bool on : {true, false}) {
+    set_option(kOptionCounters, on);
+    clearimage(g_app.canvas);
+    draw_frame();
+    int badge_text = 0;
+    for (int which : {kStripAddBoard, kStripAddCase}) {
+      const Button& b = mb()->strip.buttons[which];
+      for (int y = b.y + kBadgeDy; y < b.y + kBadgeDy + kBadgeBox; ++y)
+        for (int x = b.x + kBadgeDx; x < b.x + kBadgeDx + kBadgeBox; ++x)
+          if (canvas_pixel(x, y) == rgb(kBadgeTextColour)) badge_text++;
+    }
+    if (on)
+      EXPECT_GT(badge_text, 0) << "no counter drawn with the option on";
+    else
+      EXPECT_EQ(badge_text, 0) << "a counter drawn with the option off";
+  }
+}

@@ -1,5 +1,6 @@
-// TCP to the two services: connecting by host name, and full-length
-// transfers in bounded pieces.
+// TCP to the version and package services: connecting by host name,
+// full-length transfers in bounded pieces; and the public address from the
+// echo pages.
 #include <netdb.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -7,8 +8,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-#include "update/update.h"
+#include "net/net.h"
+#include "net/version.h"
 
 namespace {
 
@@ -75,3 +79,57 @@ bool recv_full(int fd, void* data, size_t len) {
 }
 
 void set_receive_timeout(int fd, int ms) { set_timeout(fd, SO_RCVTIMEO, ms); }
+
+// [SECTION] Echo pages
+
+namespace {
+
+// Echo pages: the whole body, or the text between two markers.
+struct EchoRule {
+  const char* before;  // null: the whole body
+  const char* after;
+};
+constexpr EchoRule kEchoRules[kEchoPageCount] = {
+    {nullptr, nullptr},
+    {" \n", " "},
+    {"=green>", "</font>"},
+};
+
+}  // namespace
+
+bool extract_public_address(int page, const char* text, char* out) {
+  out[0] = 0;
+  if (page < 0 || page >= kEchoPageCount || !text) return false;
+  const EchoRule& rule = kEchoRules[page];
+  const char* begin = text;
+  const char* end = text + strlen(text);
+  if (rule.before) {
+    const char* at = strstr(text, rule.before);
+    if (!at) return false;
+    begin = at + strlen(rule.before);
+    end = strstr(begin, rule.after);
+    if (!end) return false;
+  }
+  size_t len = static_cast<size_t>(end - begin);
+  if (len > static_cast<size_t>(kEchoAddressCapacity - 1)) len = kEchoAddressCapacity - 1;
+  for (size_t i = 0; i < len; ++i) {
+    unsigned char c = static_cast<unsigned char>(begin[i]);
+    out[i] = c >= 1 && c <= 31 ? ' ' : static_cast<char>(c);
+  }
+  out[len] = 0;
+  return len > 0;
+}
+
+bool fetch_public_address(const char (*pages)[kEchoUrlCapacity], char* out) {
+  out[0] = 0;
+  char* page = static_cast<char*>(malloc(kEchoPageCapacity));
+  if (!page) return false;
+  bool found = false;
+  for (int i = 0; i < kEchoPageCount && !found; ++i) {
+    if (!pages[i][0]) continue;
+    if (fetch_page_text(pages[i], page, kEchoPageCapacity, false) < 0) continue;
+    found = extract_public_address(i, page, out);
+  }
+  free(page);
+  return found;
+}

@@ -335,6 +335,22 @@ wait_still() {
   wait_for "$E2E_WAIT" "$what to come to rest" box_rests "$@"
 }
 
+# colourful FILE X Y W H: pixels of the screen box (screen coordinates)
+# of screenshot FILE that are clearly coloured (a photo), not grey or white.
+colourful() {
+  "$E2E_PYTHON" - "$@" <<'PY'
+import subprocess, sys
+f, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:])
+raw = subprocess.run(["convert", f, "-crop", f"{w}x{h}+{x}+{y}", "rgb:-"],
+                     capture_output=True, check=True).stdout
+n = 0
+for i in range(0, len(raw) - 2, 3):
+    r, g, b = raw[i], raw[i + 1], raw[i + 2]
+    n += max(r, g, b) - min(r, g, b) > 60
+print(n)
+PY
+}
+
 # pixel_at FILE X Y -> "R,G,B" (0-255)
 pixel_at() {
   convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:
@@ -526,11 +542,14 @@ create_document() {
 # off, the panel closed again. The option is kept with the program's
 # options, for every later start in the same base folder.
 radar_off() {
-  local switch_x=325 switch_y=157 on="68,150,213" left_panel="202,213,221"
+  local switch_x=325 switch_y=157 on="68,150,213" off="243,245,247" left_panel="202,213,221"
   click_at 1745 105
-  wait_pixels "the options panel's radar switch" $switch_x $switch_y "$on"
-  click_at $switch_x $switch_y
-  wait_pixel_gone "the radar switched off" $switch_x $switch_y "$on"
+  switch_shown() { pixels_are $switch_x $switch_y "$on" || pixels_are $switch_x $switch_y "$off"; }
+  wait_for "$E2E_WAIT" "the options panel's radar switch" switch_shown
+  if pixels_are $switch_x $switch_y "$on"; then
+    click_at $switch_x $switch_y
+    wait_pixel_gone "the radar switched off" $switch_x $switch_y "$on"
+  fi
   click_at 1745 105
   wait_pixels "the options panel to close" $switch_x $switch_y "$left_panel"
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End to end: asking an assistant in the real program. A chat service of
-# the test's own on 127.0.0.1 (chat_server.py, named in chat.cfg) streams a
+# the test's own on 127.0.0.1 (chat_service.py, named in chat.cfg) streams a
 # Chinese answer of four paragraphs slowly. A fresh document opens with the
 # assistant panels beside the board; the first note gets a body; two
 # writing styles are chosen on the left panel's creation page; a question
@@ -43,9 +43,12 @@ panel_rgb="243,246,248"
 message_rgb="183,0,27"
 
 svc=$(scratch_dir)
+cat >"$svc/answers.json" <<'JSON'
+[["", "第一段：案情的起点是一封没有署名的信。\n\n第二段：信里提到的仓库在城东码头旁边。\n\n第三段：两位证人的说法在时间上互相矛盾。\n\n第四段：下一步应当先核对那天晚上的时间线。"]]
+JSON
 start_service() {
   rm -f "$svc/port"
-  "$E2E_PYTHON" "$here/chat_server.py" "$svc" "${1:-0.12}" &
+  "$E2E_PYTHON" "$here/../e2e/chat_service.py" "$svc" "${1:-0.12}" &
   service_pid=$!
   track "$service_pid"
   wait_for 10 "the chat service to listen" test -s "$svc/port"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End to end: the draft panels in the real program. A chat service of the
-# test's own on 127.0.0.1 (chat_server.py, named in chat.cfg) answers an ask
+# test's own on 127.0.0.1 (chat_service.py, named in chat.cfg) answers an ask
 # with three paragraphs and a sentence action with a short sentence. The
 # answer comes up as the draft list "草稿" with the first paragraph in the
 # draft text area, its fragments underlined; a click on a sentence shows the
@@ -24,8 +24,15 @@ question="谁写了信"
 file_name="成稿.txt"
 bind_keys "$question$file_name"
 
+# An ask gets three paragraphs; a sentence action (its request asks to
+# shorten a sentence: "缩写以下这句话") a short sentence ending in "，",
+# which the program trims away.
 svc=$(scratch_dir)
-"$E2E_PYTHON" "$here/chat_server.py" "$svc" &
+cat >"$svc/answers.json" <<'JSON'
+[["缩写以下这句话", "一封匿名信，"],
+ ["", "第一段：信没有署名，字迹很工整。\n\n第二段：the warehouse lies east of the dock.\n\n第三段：两位证人的说法互相矛盾，需要再问。"]]
+JSON
+"$E2E_PYTHON" "$here/../e2e/chat_service.py" "$svc" 0.05 3 &
 track $!
 wait_for 10 "the chat service to listen" test -s "$svc/port"
 port=$(cat "$svc/port")

@@ -31,21 +31,6 @@ convert -size 240x160 gradient:'#1a5fb4'-'#f6d32d' "$files/现场照片.png"
 # Window points: the first note lies at (767, 409); its body's first row of
 # text at y 460, the text from x 785.
 link_blue="0,102,180"
-# colourful FILE X Y W H: pixels of the screen box that are clearly
-# coloured (the photo), not grey or white.
-colourful() {
-  "$E2E_PYTHON" - "$@" <<'PY'
-import subprocess, sys
-f, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:])
-raw = subprocess.run(["convert", f, "-crop", f"{w}x{h}+{x}+{y}", "rgb:-"],
-                     capture_output=True, check=True).stdout
-n = 0
-for i in range(0, len(raw) - 2, 3):
-    r, g, b = raw[i], raw[i + 1], raw[i + 2]
-    n += max(r, g, b) - min(r, g, b) > 60
-print(n)
-PY
-}
 
 start_brevix items
 wait_pixels "the first note" 900 480 "249,250,251"

@@ -24,21 +24,6 @@ convert -size 240x160 gradient:'#1a5fb4'-'#f6d32d' "$files/现场照片.png"
 # Window points: the first note lies at (767, 409), 280 x 190.
 note_x=767 note_y=409
 shadow="127,127,127"
-# colourful FILE X Y W H: pixels of the screen box that are clearly
-# coloured (the photo), not grey or white.
-colourful() {
-  "$E2E_PYTHON" - "$@" <<'PY'
-import subprocess, sys
-f, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:])
-raw = subprocess.run(["convert", f, "-crop", f"{w}x{h}+{x}+{y}", "rgb:-"],
-                     capture_output=True, check=True).stdout
-n = 0
-for i in range(0, len(raw) - 2, 3):
-    r, g, b = raw[i], raw[i + 1], raw[i + 2]
-    n += max(r, g, b) - min(r, g, b) > 60
-print(n)
-PY
-}
 # changed_within NAME MAX SECONDS: whether the marked box changes by more
 # than MAX pixels within SECONDS.
 changed_within() {

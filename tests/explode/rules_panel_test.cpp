@@ -14,23 +14,12 @@
 #include "explode/explode.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "tests/explode/bytes_fixture.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/filedialog.h"
 #include "ui/panels.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes read_bytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-void write_bytes(const std::string& path, const Bytes& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 Bytes bang_naming(const std::string& path) {
   Bytes b(kBangFileSize, 0);

@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
-"""A chat-completions service for the end-to-end test, on 127.0.0.1 only.
+"""A chat-completions service for the end-to-end tests, on 127.0.0.1 only.
 
-Every POST is answered with the same Chinese answer of several paragraphs,
-streamed as server-sent events a few characters at a time with a pause
-between them, then "data: [DONE]". Each request body is kept as
-DIR/request-N.json. The port the system picked is written to DIR/port.
-A number in DIR/pause, when that file exists, overrides the pause for the
-requests that arrive while it is there (a slow answer to stop). Each
-answer that ends, whole or cut off by the client, is noted in
+Every POST is answered with a Chinese answer streamed as server-sent
+events a few characters at a time with a pause between them, then
+"data: [DONE]". The answers come from DIR/answers.json, a list of
+[MARK, TEXT] pairs: the first pair whose MARK occurs in the request body
+gives the answer (an empty MARK matches every request). Each request body
+is kept as DIR/request-N.json; the port the system picked is written to
+DIR/port. A number in DIR/pause, when that file exists, overrides the
+pause for the requests that arrive while it is there (a slow answer to
+stop). Each answer that ends, whole or cut off by the client, is noted in
 DIR/ended-N ("whole" or "cut").
 
-usage: chat_server.py DIR [PAUSE_SECONDS]
+usage: chat_service.py DIR [PAUSE_SECONDS [CHARACTERS_PER_EVENT]]
 """
 import json
 import os
@@ -19,18 +21,20 @@ import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
-ANSWER = (
-    "第一段：案情的起点是一封没有署名的信。\n\n"
-    "第二段：信里提到的仓库在城东码头旁边。\n\n"
-    "第三段：两位证人的说法在时间上互相矛盾。\n\n"
-    "第四段：下一步应当先核对那天晚上的时间线。"
-)
-PIECE = 2  # characters per event
-
 out_dir = sys.argv[1]
 pause = float(sys.argv[2]) if len(sys.argv) > 2 else 0.12
+piece = int(sys.argv[3]) if len(sys.argv) > 3 else 2
+with open(os.path.join(out_dir, "answers.json"), encoding="utf-8") as f:
+    answers = json.load(f)
 count_lock = threading.Lock()
 count = 0
+
+
+def answer_for(body):
+    for mark, text in answers:
+        if mark.encode("utf-8") in body:
+            return text
+    return ""
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -54,14 +58,15 @@ class Handler(BaseHTTPRequestHandler):
                 delay = float(f.read())
         except (OSError, ValueError):
             pass
+        answer = answer_for(body)
         self.send_response(200)
         self.send_header("Content-Type", "text/event-stream")
         self.send_header("Connection", "close")
         self.end_headers()
         try:
-            for i in range(0, len(ANSWER), PIECE):
+            for i in range(0, len(answer), piece):
                 event = {"id": "e2e", "choices": [{"index": 0, "delta": {
-                    "role": "assistant", "content": ANSWER[i:i + PIECE]}}]}
+                    "role": "assistant", "content": answer[i:i + piece]}}]}
                 line = "data: " + json.dumps(event, ensure_ascii=False) + "\n\n"
                 self.wfile.write(line.encode("utf-8"))
                 self.wfile.flush()
@@ -79,5 +84,5 @@ class Handler(BaseHTTPRequestHandler):
 server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 with open(os.path.join(out_dir, "port.tmp"), "w") as f:
     f.write(str(server.server_address[1]))
-os.rename(os.path.join(out_dir, "port.tmp"), os.path.join(out_dir, "port"))
+os.replace(os.path.join(out_dir, "port.tmp"), os.path.join(out_dir, "port"))
 server.serve_forever()

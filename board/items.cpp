@@ -73,8 +73,9 @@ bool temporary_picture(const uint8_t* data, size_t size, char* path, int capacit
   bool ok = write(fd, data, size) == static_cast<ssize_t>(size);
   close(fd);
   char named[512];
-  snprintf(named, sizeof named, "%s%s", path, picture_extension(data, size));
-  if (!ok || rename(path, named) != 0) {
+  int n = snprintf(named, sizeof named, "%s%s", path, picture_extension(data, size));
+  bool fits = n > 0 && n < static_cast<int>(sizeof named) && n < capacity;
+  if (!ok || !fits || rename(path, named) != 0) {
     unlink(path);
     return false;
   }

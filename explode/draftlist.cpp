@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kPressNone = -1, kPressHeader = 0, kPressTransfer = 1;  // + TransferButton
+constexpr int kPressNone = -1, kPressTransfer = 0;  // + TransferButton; the header acts at once
 
 AssistantDraft* draft() {
   int s = g_draft_panels.slot;

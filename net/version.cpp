@@ -123,7 +123,9 @@ const char* change_summary(int32_t index) { return kChangeSummaries[index & kSum
 void put_main_client_address(uint8_t* client, const char* address) {
   char* field = reinterpret_cast<char*>(client + kMainClientAddressOffset);
   memset(field, 0, kMainClientAddressSize);
-  strncpy(field, address, kMainClientAddressSize - 1);
+  // The field holds a dotted IPv4 address; a longer answer keeps its first
+  // 15 bytes and the field stays zero-terminated.
+  memcpy(field, address, strnlen(address, kMainClientAddressSize - 1));
 }
 
 void fill_main_client(uint8_t* client) {

@@ -134,7 +134,10 @@ bool box_show_posted_notice() {
   // Never over another box (the lock box above all): it waits for that
   // box to close.
   if (!b.notice_posted[0] || box_is_open()) return false;
-  snprintf(b.notice, sizeof b.notice, "%s", b.notice_posted);
+  static_assert(sizeof b.notice == sizeof b.notice_posted, "a posted notice fits whole");
+  size_t n = strnlen(b.notice_posted, sizeof b.notice - 1);
+  memcpy(b.notice, b.notice_posted, n);
+  b.notice[n] = '\0';
   b.notice_posted[0] = '\0';
   b.notice_lines = count_lines(b.notice);
   box_open(kBoxNotice, 0, kBoxNoAnchor, kBoxNoAnchor);

@@ -379,6 +379,15 @@ void place_menu(ContextMenu* m, int width, int height) {
     m->left -= left;
     m->right -= left;
   }
+  // Taller than the window: the first rows stay reachable, the last go.
+  if (m->top < 0) {
+    m->bottom -= m->top;
+    m->top = 0;
+  }
+  if (m->left < 0) {
+    m->right -= m->left;
+    m->left = 0;
+  }
 }
 
 int open_context_menu(int region, int x, int y, MenuMode mode) {

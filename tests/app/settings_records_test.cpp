@@ -230,8 +230,8 @@ TEST_F(Recent, AddCutsTheExtensionAndRefusesUnstorablePaths) {
       {"报告.qdx", "/a/报告.qdx", 0, "报告"},
       {"x.q", "/a/x.q", 1, ""},  // shorter than the cut
       {std::string(200, 'n') + ".qdx", "/a/long.qdx", 2, std::string(127, 'n')},
-      {"p.qdx", "/" + std::string(258, 'p'), 3, "p"},  // 259 bytes: fits
-      {"p.qdx", "/" + std::string(259, 'p'), -1, ""},  // 260 bytes: refused
+      {"p.qdx", std::string("/").append(258, 'p'), 3, "p"},  // 259 bytes: fits
+      {"p.qdx", std::string("/").append(259, 'p'), -1, ""},  // 260 bytes: refused
       {"e.qdx", "", -1, ""},
   };
   for (const Case& c : cases) {

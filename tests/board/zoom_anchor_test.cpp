@@ -22,9 +22,12 @@ constexpr int kW = kBoardW, kH = kBoardH;
 int fake_today() { return 20260305; }
 
 struct WheelStep {
-  int direction;  // +1 in (wheel forward), -1 out
-  int x, y;       // the mouse
+  int direction;     // +1 in (wheel forward), -1 out
+  int x, y;          // the mouse
+  bool key = false;  // a zoom key instead: about the window's centre
 };
+
+constexpr int kCentreX = kW / 2, kCentreY = kH / 2;
 
 struct ZoomCase {
   const char* name;
@@ -44,20 +47,30 @@ class ZoomAnchorTest : public ::testing::TestWithParam<ZoomCase> {
   }
   void TearDown() override { close_board(dir_); }
 
-  // One wheel click over the empty board at the mouse, then the frames of
-  // its animation as the main loop runs them. Checks every frame; returns
+  // One wheel click over the empty board at the mouse (or a zoom key, with
+  // the mouse elsewhere), then the frames of its animation as the main loop
+  // runs them. Checks every frame; returns
   // whether one of them had to stop at a clamp.
   bool wheel_and_check(const WheelStep& s) {
     const double start_scale = g_board.scale;
     const double bx = (s.x - g_board.origin_x) * start_scale;
     const double by = (s.y - g_board.origin_y) * start_scale;
-    board_hover(s.x, s.y, kNoView);
-    board_zoom_wheel_at(s.direction * 120, s.x, s.y);
-    EXPECT_TRUE(g_board.zoom.running) << "the wheel step started no zoom";
+    if (s.key) {
+      // The mouse rests in a corner: a key zoom must not follow it.
+      board_hover(5, kH - 5, kNoView);
+      board_zoom_start(s.direction);
+    } else {
+      board_hover(s.x, s.y, kNoView);
+      board_zoom_wheel_at(s.direction * 120, s.x, s.y);
+    }
+    EXPECT_TRUE(g_board.zoom.running) << "the step started no zoom";
     bool clamped = false;
     int frames = 0;
     while (g_board.zoom.running) {
-      board_animate(s.x, s.y);
+      if (s.key)
+        board_animate(5, kH - 5);
+      else
+        board_animate(s.x, s.y);
       frames++;
       double scale = g_board.scale;
       const int lo_x = kW - kPanLimitX, lo_y = kH - kPanLimitY;
@@ -128,6 +141,20 @@ const ZoomCase kCases[] = {
      0,
      {{-1, 10, 500}, {-1, 10, 500}, {1, 1790, 500}, {1, 1790, 500}},
      true},
+    // Zoom keys keep the window's centre, wherever the mouse is.
+    {"KeysAboutTheCentre",
+     -60,
+     40,
+     {{-1, kCentreX, kCentreY, true},
+      {-1, kCentreX, kCentreY, true},
+      {1, kCentreX, kCentreY, true},
+      {1, kCentreX, kCentreY, true}},
+     false},
+    {"KeysNearTheUpperClamps",
+     kPanLimitX - 5,
+     kPanLimitY - 5,
+     {{-1, kCentreX, kCentreY, true}, {1, kCentreX, kCentreY, true}},
+     false},
     {"PastUpperClampY",
      0,
      kPanLimitY - 5,

@@ -2,8 +2,9 @@
 # End to end: the wheel zooms out and in about the mouse beside a card far
 # from the board's origin, and the card stays by the mouse; a linked note
 # deleted from its menu comes back with Ctrl+Z, with its link, and is still
-# there after a restart; the window dragged down to 800 x 600 shows its
-# whole tool strip.
+# there after a restart; the window names its class and carries its icon;
+# the window dragged down to 800 x 600 shows its whole tool strip and its
+# options panel.
 set -euo pipefail
 brevix=$(realpath "$1")
 xctl=$(realpath "$2")
@@ -12,7 +13,7 @@ here=$(dirname "$0")
 # shellcheck source=../e2e/e2e_lib.sh
 source "$here/../e2e/e2e_lib.sh"
 start_xvfb 1920 1080 _MOTIF_WM_HINTS
-bind_keys "乙"
+bind_keys "乙丙"
 
 base=$(scratch_dir)
 card_body="249,250,251"
@@ -20,6 +21,14 @@ board_rgb="234,239,243"
 
 start_brevix ux
 wait_pixels "the first note" 900 480 "$card_body"
+# The window names its class and carries its icon, for the desktop entry's
+# StartupWMClass and the task bar.
+[[ $(x_query xprop -id "$wid" WM_CLASS) == *'"Brevix"'* ]] ||
+  fail "the window's class is not Brevix: $(xprop -id "$wid" WM_CLASS)"
+if ! [[ $(x_query xprop -id "$wid" _NET_WM_ICON) =~ Icon\ \(([0-9]+)\ x\ ([0-9]+)\) ]] ||
+  ((BASH_REMATCH[1] < 16 || BASH_REMATCH[2] < 16)); then
+  fail "the window carries no icon: $(xprop -id "$wid" _NET_WM_ICON | head -c 200)"
+fi
 
 # 1. A card far from the origin (the assistant panels cover the board's
 # right part): the first note dragged to (950, 600).
@@ -135,6 +144,34 @@ screenshot u_restarted
 (($(count_colour "$SHOT" $((X + 700)) $((Y + 380)) 600 450 143 163 179) > 100)) ||
   fail "the link is gone after the restart"
 
+# "显示全部关联" in the options panel: with a third note selected, which has
+# no links, the link of the other two is drawn anyway, thin and light.
+all_links_rgb="180,194,205"
+mark board 700 380 600 450
+at 600 800
+xdotool key ctrl+n
+wait_for "$E2E_WAIT" "the new-note box" box_open
+type_text "丙"
+xdotool key Return
+wait_change "the third note" board 200
+wait_still "the board with the third note selected" 700 380 600 450 1500
+screenshot u_links_off
+(($(count_colour "$SHOT" $((X + 700)) $((Y + 380)) 600 450 ${all_links_rgb//,/ }) == 0)) ||
+  fail "a light link is drawn before the option is on"
+mark panel 100 300 300 300
+click_at 1744 110 # the strip's 选项
+wait_change "the options panel" panel 200
+wait_still "the options panel" 0 40 440 600 20
+click_at 332 592 # the seventh row's switch
+wait_still "the switched option" 0 40 440 600 20
+screenshot u_options_all_links
+xdotool key Escape
+wait_unchanged "the options panel to close" panel 200
+wait_still "the board with all links" 700 380 600 450 1500
+screenshot u_all_links
+(($(count_colour "$SHOT" $((X + 700)) $((Y + 380)) 600 450 ${all_links_rgb//,/ }) > 100)) ||
+  fail "the option drew no light link"
+
 # 3. The grip dragged far up and left: the window stops at 800 x 600.
 press_at 1792 942
 for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14; do
@@ -144,5 +181,15 @@ xdotool mouseup 1
 wait_window_size "$wid" 800 600
 wait_still "the small window" 0 0 800 600 20
 screenshot u_800x600
+
+# The options panel in the small window: its switched-off rows and the
+# "显示全部关联" row readable.
+mark panel 400 200 300 300
+click_at 755 105 # the strip's 选项, kept at the right edge
+wait_change "the options panel" panel 200
+wait_still "the options panel" 360 150 440 450 20
+screenshot u_options_800x600
+xdotool key Escape
+wait_unchanged "the options panel to close" panel
 stop_brevix
 echo "ux e2e: ok"

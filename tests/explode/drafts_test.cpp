@@ -513,7 +513,7 @@ namespace {
 // brings up.
 TEST_F(DraftToolsTest, TheListScrolls) {
   std::string answer;
-  for (int i = 0; i < 40; i++) answer += "p" + std::to_string(i) + "\n";
+  for (int i = 0; i < 40; i++) answer.append("p").append(std::to_string(i)).append("\n");
   give_paragraphs(answer);
   DraftPanels& d = g_draft_panels;
   PanelBox row0 = draftlist_row_box(0);

@@ -128,9 +128,10 @@ TEST_F(TextFileTest, OversizedFilesStopAtACharacterBoundary) {
     int expect_length;  // bytes before the padding
   } cases[] = {
       // One byte first, so a cut at the limit would fall inside a character.
-      {"GBK", "a" + repeat(gbk(utf8(u8"中")), 40000), kTextLoadLimit - 1},
+      {"GBK", std::string("a").append(repeat(gbk(utf8(u8"中")), 40000)), kTextLoadLimit - 1},
       {"UTF-8 that fits once converted", repeat(utf8(u8"中"), 30000), 60000},
-      {"UTF-8 over the area", "a" + repeat(utf8(u8"中"), 40000), kTextLoadLimit - 1},
+      {"UTF-8 over the area", std::string("a").append(repeat(utf8(u8"中"), 40000)),
+       kTextLoadLimit - 1},
   };
   for (const Case& c : cases) {
     TextArea* a = make("");

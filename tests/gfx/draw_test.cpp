@@ -33,7 +33,8 @@ Points inked(const IMAGE* im) {
 
 std::string show(const Points& p) {
   std::string s;
-  for (auto [x, y] : p) s += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+  for (auto [x, y] : p)
+    s.append("(").append(std::to_string(x)).append(",").append(std::to_string(y)).append(")");
   return s;
 }
 

@@ -278,4 +278,29 @@ TEST(VersionTexts, BrandIsUpperCasedWithoutLeadingSpaces) {
   EXPECT_STREQ(small, "ABC");
 }
 
+// The address field holds 15 bytes and its terminator; a longer answer
+// keeps its first 15 and the bytes around the field stay as they were.
+TEST(MainClientAddress, FitsItsFieldAndTouchesNothingElse) {
+  struct Case {
+    const char* address;
+    const char* stored;
+  } cases[] = {{"1.2.3.4", "1.2.3.4"},
+               {"255.255.255.255", "255.255.255.255"},
+               {"2001:db8::1234:5678", "2001:db8::1234:"},
+               {"", ""}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> client(kMainClientSize, 0xAB);
+    put_main_client_address(client.data(), c.address);
+    const char* field = reinterpret_cast<const char*>(client.data() + kMainClientAddressOffset);
+    EXPECT_STREQ(field, c.stored) << c.address;
+    for (int i = 0; i < kMainClientSize; i++) {
+      bool in_field =
+          i >= kMainClientAddressOffset && i < kMainClientAddressOffset + kMainClientAddressSize;
+      if (!in_field) {
+        ASSERT_EQ(client[i], 0xAB) << c.address << " byte " << i;
+      }
+    }
+  }
+}
+
 }  // namespace

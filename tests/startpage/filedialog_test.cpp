@@ -207,7 +207,8 @@ TEST_F(FileDialogTest, DoubleClickOpensFoldersAndAcceptsFiles) {
 }
 
 TEST_F(FileDialogTest, WheelScrollsByThreeRowsWithinTheList) {
-  for (int i = 0; i < 40; i++) make_file(in(("f" + std::to_string(100 + i) + ".qdx").c_str()));
+  for (int i = 0; i < 40; i++)
+    make_file(in(std::string("f").append(std::to_string(100 + i)).append(".qdx").c_str()));
   begin(false);
   file_dialog_draw(nullptr);
   int visible = (g_file_dialog.height - kFdListBottomInset - kFdListTop - 2) / kFdRowHeight;
@@ -426,7 +427,7 @@ TEST_F(FileDialogTest, AMissingStartFolderFallsBackToTheCurrentOne) {
 
 TEST_F(FileDialogTest, AFolderBeyondTheCapacityIsCutAndSaysSo) {
   for (int i = 0; i < kFileDialogEntryCapacity + 5; i++)
-    make_file(in(("n" + std::to_string(10000 + i) + ".qdx").c_str()));
+    make_file(in(std::string("n").append(std::to_string(10000 + i)).append(".qdx").c_str()));
   begin(false);
   EXPECT_EQ(g_file_dialog.entry_count, kFileDialogEntryCapacity);
   EXPECT_TRUE(g_file_dialog.entries_cut);

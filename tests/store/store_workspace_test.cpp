@@ -161,7 +161,7 @@ TEST_F(WorkspaceTest, SectionNamesAndTheTwentySectionLimit) {
 
   EXPECT_EQ(create_section(std::string(20, 'n').c_str()), 1);
   for (int i = 2; i < kMaxSections; i++)
-    ASSERT_EQ(create_section(("s" + std::to_string(i)).c_str()), i);
+    ASSERT_EQ(create_section(std::string("s").append(std::to_string(i)).c_str()), i);
   EXPECT_EQ(create_section("one too many"), -1);
   EXPECT_EQ(rec_i32(read_bytes(root_path()).data(), kRootCountOffset), 20);
   for (int i = 1; i < kMaxSections; i++) EXPECT_EQ(read_bytes(section_file(i)).size(), 1604u);

@@ -34,7 +34,8 @@ class WorkersTest : public StoreTest {
     ASSERT_EQ(load_workspace(), kStoreFresh);
     g_app.limits.nodes_per_frame = kNodesPerFrame;
     ASSERT_EQ(create_frame("second", nullptr, -1, 0).frame, 1);
-    for (int i = 0; i < nodes; i++) add_node(0, 1, ("n" + std::to_string(i)).c_str());
+    for (int i = 0; i < nodes; i++)
+      add_node(0, 1, std::string("n").append(std::to_string(i)).c_str());
     g_store.current_section = 0;
     g_store.selected_frame[0] = 0;
   }

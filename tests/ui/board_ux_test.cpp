@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -17,8 +18,10 @@
 #include "core/message.h"
 #include "core/settings.h"
 #include "platform/clipboard.h"
+#include "store/store.h"
 #include "tests/board/board_workspace.h"
 #include "tests/ui/ui_fixture.h"
+#include "text/items.h"
 #include "text/text.h"
 #include "ui/dialogs.h"
 
@@ -131,6 +134,7 @@ struct NodeOnDisk {
   std::vector<int> attributes;
   int x, y;
   std::vector<std::tuple<std::string, int, int>> links;  // target title, strength, board byte
+  std::vector<std::tuple<int, int, std::string, std::string>> items;  // index, type, texts
   bool operator==(const NodeOnDisk&) const = default;
 };
 
@@ -171,6 +175,13 @@ std::map<std::string, NodeOnDisk> read_back_from_disk() {
                            rec_u16(rec + kNodeLinksDOffset + i * kNodeLinkEntrySize, 0),
                            rec[kNodeLinksAOffset + i * kNodeLinkEntrySize + kLinkBoardByteOffset]);
     }
+    for (int i = 0; i < kNodeItemCapacity; i++) {
+      if (item_type(rec, i) == kItemFree) continue;
+      char first[kItemTextSize], second[kItemTextSize];
+      item_first_text(rec, i, first, sizeof first);
+      item_second_text(rec, i, second, sizeof second);
+      n.items.emplace_back(i, item_type(rec, i), first, second);
+    }
     EXPECT_EQ(out.count(node_title(rec)), 0u) << "two nodes titled " << node_title(rec);
     out[node_title(rec)] = n;
   }
@@ -199,6 +210,14 @@ TEST_F(BoardUxTest, DeletedLinkedNotesComeBackWithCtrlZInReverseOrder) {
     node_set_field(v[i], kFieldType, i == 2 ? kTypePerson : kTypeEvent);
   }
   node_set_field(v[3], kFieldPinned, 1);
+  // An attached file: its entry in the record, its marker in the body.
+  const std::string attached = dir_ + "/证词记录.txt";
+  FILE* f = fopen(attached.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("证词", f);
+  fclose(f);
+  ASSERT_EQ(items_add_file(view_area(v[3]), attached.c_str(), nullptr), kItemDone);
+  view_area(v[3])->changed = 1;
   node_show_content(v[4], false);
   const int ring[][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0}, {1, 3}};
   for (const auto& l : ring) link_toggle(view_address(v[l[0]]), view_address(v[l[1]]), 7);
@@ -207,6 +226,7 @@ TEST_F(BoardUxTest, DeletedLinkedNotesComeBackWithCtrlZInReverseOrder) {
   const std::map<std::string, NodeOnDisk> before = read_back_from_disk();
   ASSERT_EQ(before.size(), 5u);
   ASSERT_EQ(before.at(titles[1]).links.size(), 3u);
+  ASSERT_EQ(before.at(titles[3]).items.size(), 1u);
 
   const char* deleted[] = {titles[1], titles[3], titles[4]};
   for (const char* t : deleted) {
@@ -253,6 +273,33 @@ TEST_F(BoardUxTest, CtrlZInACardUndoesTypingNotADeletion) {
   click(1780, 930);  // the empty board
   key(kKeyCtrlZ);
   EXPECT_EQ(g_board.count, 2);
+}
+
+// Each frame brings back its own deletions: another frame's stay waiting.
+TEST_F(BoardUxTest, CtrlZBringsBackOnlyTheOpenFramesDeletions) {
+  NodeAddress scene;
+  {
+    std::lock_guard<std::recursive_mutex> hold(StoreLock);
+    scene = create_frame("现场勘查", nullptr, -1, 0);
+    ASSERT_EQ(scene.selector, 0);
+  }
+  ASSERT_EQ(node_delete(node_create("证人张三", 500, 300)), 0);
+  board_close_frame();
+  board_open_frame(0, scene.frame);
+  ASSERT_EQ(node_delete(node_create("血迹照片", 600, 400)), 0);
+  board_close_frame();
+  board_open_frame(0, 0);
+  click(1780, 930);
+  key(kKeyCtrlZ);
+  EXPECT_NE(view_titled("证人张三"), kNoView);
+  key(kKeyCtrlZ);
+  EXPECT_EQ(g_board.count, 1) << "another frame's deletion came back here";
+  board_close_frame();
+  board_open_frame(0, scene.frame);
+  click(1780, 930);
+  key(kKeyCtrlZ);
+  ASSERT_EQ(g_board.count, 1);
+  EXPECT_NE(view_titled("血迹照片"), kNoView);
 }
 
 TEST_F(BoardUxTest, OnlyTheLastTwentyDeletionsComeBack) {

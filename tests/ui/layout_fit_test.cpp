@@ -85,7 +85,7 @@ TEST_F(LayoutFitTest, WideWindowsKeepEveryButtonNarrowOnesKeepTheEssentials) {
         EXPECT_TRUE(has(name)) << name << " missing at width " << w;
     }
   }
-  // The design's own places where they fit.
+  // The full strip's own places where it fits.
   at_width(1800, 950);
   EXPECT_EQ(mb()->strip.buttons[kStripCustom].x, 818);
   EXPECT_EQ(mb()->strip.search_tab.x, 1800 - kSearchTabFromRight);

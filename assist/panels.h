@@ -52,7 +52,7 @@ constexpr int kWaitPhaseFrames = 6;                        // frames per phase s
 constexpr int kWaitDotSize = 6;
 
 // Column of panels at the right edge of the window.
-constexpr int kColumnMinWidth = 360, kColumnMaxWidth = 460;
+constexpr int kColumnMinWidth = 240, kColumnMaxWidth = 460;  // 240: a small window keeps a board
 constexpr int kColumnWidthShare = 4;  // a quarter of the window
 constexpr int kColumnRightMargin = 12;
 constexpr int kColumnTop = 150;  // below the board tool strip (y 142)

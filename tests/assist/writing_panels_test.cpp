@@ -350,3 +350,26 @@ TEST_F(WritingPanelsTest, AFrameNameThatIsNotTextShowsReplacedInTheAssistantList
 }
 
 }  // namespace
+
+// The column of writing panels takes a quarter of the window, between 240
+// and 460 pixels: a small window keeps most of its board, a large one
+// gives the answers room, and the ask, the send button and the reply
+// tools stay inside their panels at every width.
+TEST_F(WritingPanelsTest, TheColumnFitsTheWindowFromSmallToLarge) {
+  struct Case {
+    int width, height, column;
+  };
+  const Case cases[] = {
+      {800, 600, 240}, {1024, 700, 256}, {1440, 900, 360}, {1800, 950, 450}, {2560, 1400, 460}};
+  for (const Case& c : cases) {
+    assist_layout(c.width, c.height);
+    const AssistPanels& p = g_assist;
+    EXPECT_EQ(p.list.right - p.list.left, c.column) << c.width;
+    EXPECT_EQ(p.reply.right, c.width - kColumnRightMargin) << c.width;
+    EXPECT_GE(p.send.x, p.ask.left) << c.width;
+    EXPECT_LE(p.send.x + p.send.width, p.ask.right) << c.width;
+    const Button& last = p.tools[kReplyToolCount - 1];
+    EXPECT_LE(last.x + last.width, p.reply.right) << c.width;
+    EXPECT_GE(p.ask_reset.x, p.ask.left) << c.width;
+  }
+}

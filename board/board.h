@@ -283,6 +283,12 @@ const char* status_label(int v);
 // number, -1 at the node limit or without an open frame, -2 when the files
 // could not be written.
 int node_create(const char* title, int screen_x, int screen_y);
+// The board shows nodes at their own size: 100 %, no zoom running.
+bool board_at_full_scale();
+// A node record just made or brought back goes on the board: its view at
+// the end of the drawing order, shown as a title while zoomed out like
+// every other node.
+void board_show_new_node(NodeAddress a);
 // Deletes the node of a view (links aimed at it go too); a map only goes
 // to the bottom of the draw order. 0, or -1.
 int node_delete(int view);

@@ -115,8 +115,6 @@ int fitting(const char* text, int width, int per_byte) {
   return n;
 }
 
-bool at_scale_one() { return g_board.scale == kScaleNear && !g_board.zoom.running; }
-
 // [SECTION] NODE PICTURE
 
 int clamp_scale(int s) {
@@ -216,7 +214,7 @@ int show_picture_as(int v, int rep, int entry, bool first_time) {
 
 int switch_picture_look(int v, int x, int y, int want) {
   if (!view_record(v)) return -1;
-  if (!at_scale_one()) return 1;
+  if (!board_at_full_scale()) return 1;
   int rep = view_rep(v);
   if (rep == want) return 1;
   if (rep == kRepCard) return show_picture_as(v, want, board_picture_entry_at(v, x, y), true);

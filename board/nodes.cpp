@@ -79,8 +79,6 @@ void shift_link_targets(int section, int frame, int removed_slot) {
   });
 }
 
-bool scale_one() { return g_board.scale == kScaleNear && !g_board.zoom.running; }
-
 bool spot_taken(int x, int y) {
   for (int v = 0; v < g_board.count; v++) {
     if (!view_shown(v)) continue;
@@ -148,6 +146,21 @@ const char* status_label(int v) { return v >= 0 && v < kStatusCount ? kStatusLab
 
 // [SECTION] Creating and deleting
 
+bool board_at_full_scale() { return g_board.scale == kScaleNear && !g_board.zoom.running; }
+
+void board_show_new_node(NodeAddress a) {
+  board_build_view(a.section, a.frame, a.slot);
+  if (!board_at_full_scale()) {
+    // Zoomed out every node shows its title; so does a new one.
+    uint8_t* rec = node_record_at(a);
+    g_board.views[a.slot].remembered_rep = view_rep(a.slot);
+    set_rec_u16(rec, kNodeRepresentationOffset, kRepTitle);
+    view_refresh_geometry(a.slot);
+    save_node(0, a);
+  }
+  g_board.order[g_board.count - 1] = a.slot;
+}
+
 int node_create(const char* title, int screen_x, int screen_y) {
   if (!g_board.open) return -1;
   uint8_t* f = frame_record_at(g_board.section, g_board.frame);
@@ -171,7 +184,7 @@ int node_create(const char* title, int screen_x, int screen_y) {
     screen_x = g_app.window_width / 2 - kFirstNodeDx;
     screen_y = g_app.window_height / 2 - kFirstNodeDy;
   }
-  if (scale_one())
+  if (board_at_full_scale())
     board_free_spot(kCardWidth, kCardHeight, &screen_x, &screen_y);
   else
     board_free_spot(kTitleBarWidth, kTitleBarHeight, &screen_x, &screen_y);
@@ -182,15 +195,7 @@ int node_create(const char* title, int screen_x, int screen_y) {
   save_node(0, a);
 
   // At the end of the drawing order, then selected (to the front).
-  board_build_view(a.section, a.frame, a.slot);
-  if (!scale_one()) {
-    // Zoomed out every node shows its title; so does a new one.
-    g_board.views[a.slot].remembered_rep = view_rep(a.slot);
-    set_rec_u16(rec, kNodeRepresentationOffset, kRepTitle);
-    view_refresh_geometry(a.slot);
-    save_node(0, a);
-  }
-  g_board.order[g_board.count - 1] = a.slot;
+  board_show_new_node(a);
   board_select(a.slot);
   board_give_focus(a.slot);
   board_focus_body(a.slot);
@@ -286,7 +291,7 @@ int node_set_field(int v, NodeField field, int value) {
 int node_show_content(int v, bool shown) {
   uint8_t* rec = view_record(v);
   if (!rec) return -1;
-  if (!scale_one()) return 1;
+  if (!board_at_full_scale()) return 1;
   int want = shown ? kRepCard : kRepTitle;
   if (view_rep(v) == want) return 1;
   set_rec_u16(rec, kNodeRepresentationOffset, want);

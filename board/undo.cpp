@@ -131,8 +131,6 @@ void rename_in_older(const uint8_t* old_stamp, const uint8_t* created) {
   }
 }
 
-bool scale_one() { return g_board.scale == kScaleNear && !g_board.zoom.running; }
-
 }  // namespace
 
 // [SECTION] STATE
@@ -234,14 +232,7 @@ int board_undo_delete() {
   rename_in_older(old_stamp, created);
 
   // On the board as a new node is: at the end of the order, then in front.
-  board_build_view(a.section, a.frame, a.slot);
-  if (!scale_one()) {
-    g_board.views[a.slot].remembered_rep = view_rep(a.slot);
-    set_rec_u16(rec, kNodeRepresentationOffset, kRepTitle);
-    view_refresh_geometry(a.slot);
-    save_node(0, a);
-  }
-  g_board.order[g_board.count - 1] = a.slot;
+  board_show_new_node(a);
   for (int k = 0; k < g_board.count; k++) g_board.views[k].area_dirty = true;
   // The keyboard stays with the board: the next Ctrl+Z brings back the
   // one deleted before, not the restored card's typing.

@@ -23,6 +23,7 @@ namespace {
 
 constexpr int kFrames = 80, kNodes = 80;
 constexpr const char* kNeedle = "目标证物";
+constexpr const char* kCommonStart = "证物";  // only in the needle at the end
 constexpr const char* kFiller = "证人证言张三称当晚十点看见嫌疑人离开现场。ABC 123\n";
 constexpr int kWidth = 1800, kHeight = 950;
 
@@ -72,11 +73,15 @@ void drop_section() {
   }
 }
 
+// The needle, or a text whose first character (证) stands twice in every
+// filler line: each of them is a place the scan must compare and check.
+const char* needle_for(int which) { return which == 0 ? kNeedle : kCommonStart; }
+
 void BM_SearchAllFrames(benchmark::State& state) {
   app_state_reset();
   build_section(static_cast<int>(state.range(0)));
   search_reset();
-  search_set_text(kNeedle);
+  search_set_text(needle_for(static_cast<int>(state.range(1))));
   g_search.scope = kScopeAll;
   search_run();  // the first reading of the fresh records maps their pages
   for (auto _ : state) {
@@ -86,7 +91,11 @@ void BM_SearchAllFrames(benchmark::State& state) {
   }
   drop_section();
 }
-BENCHMARK(BM_SearchAllFrames)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAllFrames)
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_KeyToShownList(benchmark::State& state) {
   app_state_reset();

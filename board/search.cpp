@@ -10,6 +10,10 @@
 #include "board/board.h"
 #include "platform/gbk.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 SearchState g_search;
 
 const char* const kScopeNames[kScopeCount] = {"当前文档", "全部"};
@@ -25,13 +29,14 @@ constexpr const char* kMarkerTags[] = {"**fle:", "**img:", "**htp:"};
 
 bool is_lead(const char* p) { return gbk_lead(static_cast<unsigned char>(*p)); }
 
-// A byte below 0x40 is never the second half of a character, so the byte
-// after it starts one. Going back to such a byte (or to a known boundary)
+// A byte below 0x80 is never the first half of a character (it is a
+// character of its own or the second half of one), so the byte after it
+// starts a character. Going back to such a byte (or to a known boundary)
 // and walking forward finds out whether `at` starts a character without
 // walking the whole text for every candidate.
 bool starts_character(const char* text, int at, int* synced) {
   int from = at;
-  while (from > *synced && static_cast<unsigned char>(text[from - 1]) >= 0x40) --from;
+  while (from > *synced && static_cast<unsigned char>(text[from - 1]) >= 0x80) --from;
   int i = from;
   while (i < at) i += is_lead(text + i) ? 2 : 1;
   // Either way the walk ended on a boundary at or just before `at`.
@@ -58,27 +63,101 @@ bool inside_marker(const char* text, int at, int len) {
   return false;
 }
 
-int text_length(const char* text, int capacity) {
-  const void* end = memchr(text, 0, static_cast<size_t>(capacity));
-  return end ? static_cast<int>(static_cast<const char*>(end) - text) : capacity;
+// [SECTION] CANDIDATE SCAN
+// Every body of every frame is read on each search of the whole section,
+// so the text is read once, in blocks: a block says at once which of its
+// places hold the needle's first and last bytes (two characters apart for
+// most needles, so a common first character alone does not stop the scan)
+// and where a NUL ends the text. Only those places are compared and
+// checked for a character start.
+
+// One search through one text.
+struct Scan {
+  const char* text;
+  int len;  // capacity, or the length of a text without a NUL end
+  const char* needle;
+  int needle_len;
+  bool nul_ends;      // a NUL ends the text (fields and bodies)
+  bool skip_markers;  // bodies: nothing matches inside an item marker
+  int synced;         // a known character start at or before the places checked
+};
+
+// The needle stands at `at`, on a character start, outside a marker.
+bool match_at(Scan& s, int at) {
+  if (memcmp(s.text + at, s.needle, static_cast<size_t>(s.needle_len)) != 0) return false;
+  if (!starts_character(s.text, at, &s.synced)) return false;
+  return !(s.skip_markers && inside_marker(s.text, at, s.len));
+}
+
+#if defined(__SSE2__)
+constexpr int kScanBlock = 16;
+
+// The needle's first and last bytes as vectors; a NUL counts only when it
+// ends the text.
+struct BlockProbe {
+  __m128i first, last, nul_mask;
+  int last_at;  // offset of the needle's last byte
+};
+
+__m128i load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// From the block at *at on, the hit bits of the first block with a hit (one
+// bit per place: the needle's first and last bytes there, or a NUL that
+// ends the text) and *at at its start; 0 when no block before end has one,
+// *at then at the first place not scanned. A block reads up to
+// needle_len - 1 bytes past its last place: still inside the text while
+// its places lie before end - 1.
+unsigned next_hits(const char* text, int* at, int end, const BlockProbe& b) {
+  int i = *at;
+  for (; i + kScanBlock < end; i += kScanBlock) {
+    __m128i here = load(text + i);
+    __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(here, b.first),
+                                 _mm_cmpeq_epi8(load(text + i + b.last_at), b.last));
+    __m128i nuls = _mm_and_si128(_mm_cmpeq_epi8(here, _mm_setzero_si128()), b.nul_mask);
+    if (int mask = _mm_movemask_epi8(_mm_or_si128(hits, nuls))) {
+      *at = i;
+      return static_cast<unsigned>(mask);
+    }
+  }
+  *at = i;
+  return 0;
+}
+#endif
+
+// Offset of the first match that starts on a character boundary of text[0,
+// len) (before its NUL when one ends it), skipping item markers in a body;
+// -1 none.
+int find_on_boundary(const char* text, int len, const char* needle, int needle_len, bool nul_ends,
+                     bool skip_markers) {
+  if (needle_len <= 0 || len < needle_len) return -1;
+  Scan s{text, len, needle, needle_len, nul_ends, skip_markers, 0};
+  // A place at or after end leaves no room for the needle.
+  int end = len - needle_len + 1;
+  int at = 0;
+#if defined(__SSE2__)
+  BlockProbe b{_mm_set1_epi8(needle[0]), _mm_set1_epi8(needle[needle_len - 1]),
+               nul_ends ? _mm_set1_epi8(-1) : _mm_setzero_si128(), needle_len - 1};
+  for (unsigned hits; (hits = next_hits(text, &at, end, b)) != 0; at += kScanBlock) {
+    for (; hits; hits &= hits - 1) {
+      int place = at + __builtin_ctz(hits);
+      if (nul_ends && text[place] == 0) return -1;
+      if (match_at(s, place)) return place;
+    }
+  }
+#endif
+  for (; at < end; ++at) {
+    if (nul_ends && text[at] == 0) return -1;
+    if (text[at] == needle[0] && match_at(s, at)) return at;
+  }
+  return -1;
 }
 
 bool body_holds(const char* body, const char* needle, int needle_len) {
-  int len = text_length(body, kNodeBodySize);
-  int synced = 0;
-  for (int from = 0; from + needle_len <= len;) {
-    const void* hit = memmem(body + from, static_cast<size_t>(len - from), needle,
-                             static_cast<size_t>(needle_len));
-    if (!hit) return false;
-    int at = static_cast<int>(static_cast<const char*>(hit) - body);
-    if (starts_character(body, at, &synced) && !inside_marker(body, at, len)) return true;
-    from = at + 1;
-  }
-  return false;
+  return find_on_boundary(body, kNodeBodySize, needle, needle_len, true, true) >= 0;
 }
 
 bool field_holds(const char* field, int capacity, const char* needle, int needle_len) {
-  return gbk_find(field, text_length(field, capacity), needle, needle_len) >= 0;
+  return find_on_boundary(field, capacity, needle, needle_len, true, false) >= 0;
 }
 
 bool item_holds(const uint8_t* rec, const char* needle, int needle_len) {
@@ -141,20 +220,14 @@ void search_reset() {
 // [SECTION] MATCHING
 
 int gbk_find(const char* text, int text_len, const char* needle, int needle_len) {
-  if (needle_len <= 0 || text_len < needle_len) return -1;
-  int synced = 0;
-  for (int from = 0; from + needle_len <= text_len;) {
-    const void* hit = memmem(text + from, static_cast<size_t>(text_len - from), needle,
-                             static_cast<size_t>(needle_len));
-    if (!hit) return -1;
-    int at = static_cast<int>(static_cast<const char*>(hit) - text);
-    if (starts_character(text, at, &synced)) return at;
-    from = at + 1;
-  }
-  return -1;
+  return find_on_boundary(text, text_len, needle, needle_len, false, false);
 }
 
 int node_match_kind(const uint8_t* rec, const char* needle, int needle_len) {
+  // The items' kinds lie 516 bytes apart, a cache line each: ask for them
+  // now, so they arrive while the title and the body are read.
+  for (int i = 0; i < kNodeItemCapacity; ++i)
+    __builtin_prefetch(rec + kNodeItemsOffset + i * kNodeItemSize + kItemTypeOffset);
   if (field_holds(node_title(rec), kNodeTitleSize, needle, needle_len)) return kMatchTitle;
   const char* body = reinterpret_cast<const char*>(rec + kNodeRecordSize);
   if (body_holds(body, needle, needle_len)) return kMatchBody;

@@ -5,11 +5,12 @@
 // Defines: g_search (SearchState). Main thread only; the node records it
 // reads are the store's, which the main thread may read without StoreLock.
 //
-// Matching walks the searched text one character at a time: a match starts
-// only where a character starts. A plain byte search would find 愫 (BA C3)
-// in 你好 (C4 E3 BA C3), where the trail byte of one character and the lead
-// byte of the next happen to spell another one; and an ASCII letter would be
-// found as the trail byte of a double-byte character.
+// A match starts only where a character starts. A plain byte search would
+// find 愫 (BA C3) in 你好 (C4 E3 BA C3), where the trail byte of one
+// character and the lead byte of the next happen to spell another one; and
+// an ASCII letter would be found as the trail byte of a double-byte
+// character. So the text is scanned for the needle's first bytes, and each
+// place found is checked by walking from the last known character start.
 //
 // The search window that shows all this lives in ui/search_window.cpp.
 #pragma once

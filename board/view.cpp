@@ -47,8 +47,16 @@ bool valid_view(int v) { return g_board.open && v >= 0 && v < g_board.count; }
 
 NodeViewMark& mark(int v) { return board_marks().views[v]; }
 
+// The closed board names the frame it opens next, so the load step opens
+// that one (an empty frame finishes loading without building any view).
+// The loader runs on its own thread: progress goes to zero before it
+// starts, or the frame loop could take the closed board for a finished
+// load and reopen the old frame.
 void load_frame(int frame) {
-  if (g_board_workers.load_frame) g_board_workers.load_frame(frame);
+  g_board.frame = frame;
+  if (!g_board_workers.load_frame) return;
+  set_load_progress(0.0f);
+  g_board_workers.load_frame(frame);
 }
 
 // The second ticker saves moved views at the board's scale and origin.

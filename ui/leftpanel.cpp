@@ -359,10 +359,7 @@ void delete_frame_under(int frame) {
   }
   if (result != 0) return;
   // The board cannot stay on a frame that is gone.
-  if (was_current && frame != 0) {
-    set_load_progress(0.0f);
-    board_switch_frame(0);
-  }
+  if (was_current && frame != 0) board_switch_frame(0);
   panels_refresh();
 }
 

@@ -280,9 +280,6 @@ bool leftpanel_switch_frame(int frame) {
   if (!valid_frame(frame) || frame_entry_deleted(frame)) return false;
   if (!live_frame_record_at(section(), frame)) return false;
   if (board_link_active()) board_cancel_link();
-  // Zero before the loader starts, so no frame step takes the closed
-  // board for a finished load.
-  set_load_progress(0.0f);
   board_switch_frame(frame);
   return true;
 }

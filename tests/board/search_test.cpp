@@ -2,6 +2,7 @@
 // kinds, both scopes, the result cap, the history and the editing limits.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -47,6 +48,14 @@ TEST(GbkFind, MatchesOnlyWhereACharacterStarts) {
       // A false candidate first, then the real one further on.
       {"skips the false candidate", "你好愫", "愫", 4},
       {"mixed ASCII and Chinese", "第12号:张三", "张三", 7},
+      // A scan reads sixteen places at a time: the false candidate of 愫
+      // lies deep in a run of double-byte characters, past several blocks,
+      // with nothing but double-byte characters before it.
+      {"false candidate after a long run", "证证证证证证证证证证证证证证证证证你好", "愫", -1},
+      {"real one after a long run", "证证证证证证证证证证证证证证证证证你好愫", "愫", 38},
+      // The needle's first byte is a trail byte value: 乤 is 81 61.
+      {"needle starting with a trail value", "证证证证证证证证证证乤证", "a证", -1},
+      {"the same needle where it stands", "证证证证证证证证证证乤证a证", "a证", 24},
   };
   for (const FindCase& c : cases)
     EXPECT_EQ(gbk_find(c.text, static_cast<int>(strlen(c.text)), c.needle,
@@ -74,6 +83,90 @@ TEST(GbkFind, AgreesWithAFullWalkAtEveryPosition) {
         break;
       }
     EXPECT_EQ(gbk_find(text.data(), static_cast<int>(text.size()), needle, n), want) << needle;
+  }
+}
+
+// The first match on a character start, by walking the text from its start.
+int walked_find(const std::string& text, const std::string& needle) {
+  for (size_t i = 0; i < text.size(); i += gbk_lead(static_cast<unsigned char>(text[i])) ? 2 : 1)
+    if (text.compare(i, needle.size(), needle) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+// Random texts of characters that spell each other across their
+// boundaries, searched for pieces cut from them at any byte (so the pieces
+// often start on a trail byte or end inside a character).
+TEST(GbkFind, AgreesWithAWalkForPiecesCutAnywhere) {
+  const char* pieces[] = {"证人", "证", "a", "乤", "丂", "你好", "@", "\n", "1", "离开"};
+  constexpr int kPieces = sizeof pieces / sizeof pieces[0];
+  uint32_t seed = 777;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    int count = 1 + static_cast<int>(next(120));
+    for (int i = 0; i < count; ++i) text += pieces[next(kPieces)];
+    for (int cut = 0; cut < 10; ++cut) {
+      size_t from = next(static_cast<uint32_t>(text.size()));
+      size_t len = 1 + next(6);
+      std::string needle = text.substr(from, len);
+      EXPECT_EQ(gbk_find(text.data(), static_cast<int>(text.size()), needle.data(),
+                         static_cast<int>(needle.size())),
+                walked_find(text, needle))
+          << "round " << round << " needle at " << from;
+    }
+  }
+}
+
+// A node record with its body, outside any workspace.
+struct LooseNode {
+  uint8_t* rec = static_cast<uint8_t*>(calloc(1, kNodeBufferSize));
+  ~LooseNode() { free(rec); }
+  char* body() { return reinterpret_cast<char*>(node_body(rec)); }
+  char* title() { return reinterpret_cast<char*>(rec + kNodeTitleOffset); }
+};
+
+// Fields and bodies end at their NUL or, full, at their capacity.
+TEST(NodeMatch, TextsEndAtTheirNulOrTheirCapacity) {
+  const std::string needle = "匕首";
+  auto kind = [&needle](LooseNode& n) {
+    return node_match_kind(n.rec, needle.data(), static_cast<int>(needle.size()));
+  };
+  auto fill = [](char* text, int bytes) {
+    for (int i = 0; i + 1 < bytes; i += 2) memcpy(text + i, "证", 2);
+  };
+  {
+    LooseNode n;  // a full body with no NUL, the needle in its last bytes
+    fill(n.body(), kNodeBodySize);
+    memcpy(n.body() + kNodeBodySize - 4, needle.data(), 4);
+    EXPECT_EQ(kind(n), kMatchBody);
+    n.body()[kNodeBodySize - 6] = 0;  // now it stands after the text's end
+    EXPECT_EQ(kind(n), kMatchNone);
+  }
+  {
+    LooseNode n;  // the text ends before it: 证言, NUL, 匕首
+    memcpy(n.body(), "证言\0匕首", 9);
+    EXPECT_EQ(kind(n), kMatchNone);
+    n.body()[4] = '\n';
+    EXPECT_EQ(kind(n), kMatchBody);
+  }
+  {
+    LooseNode n;  // a full title with no NUL
+    fill(n.title(), kNodeTitleSize);
+    memcpy(n.title() + kNodeTitleSize - 4, needle.data(), 4);
+    EXPECT_EQ(kind(n), kMatchTitle);
+  }
+  {
+    LooseNode n;  // the item's first text, full; a free item is not read
+    uint8_t* e = n.rec + kNodeItemsOffset + 7 * kNodeItemSize;
+    char* first = reinterpret_cast<char*>(e + kItemFirstTextOffset);
+    fill(first, kItemTextSize);
+    memcpy(first + kItemTextSize - 4, needle.data(), 4);
+    EXPECT_EQ(kind(n), kMatchNone);
+    set_rec_i32(e, kItemTypeOffset, kItemFile);
+    EXPECT_EQ(kind(n), kMatchItem);
   }
 }
 

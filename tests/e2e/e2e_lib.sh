@@ -567,9 +567,11 @@ start_brevix() {
   fi
 }
 
-# new_note NAME ACTION...: ACTION (a key or a click) opens the new-note box;
-# types NAME into it and Enter. Returns once the new note lies on the first
-# note's place, (767, 409) of the main window, where every new note lands.
+# new_note NAME ACTION...: ACTION (a key or a click) opens the new-note box
+# (its title bar at (950, 415) while the first note's place is in view);
+# types NAME into it and Enter. Returns once the new note lies over the
+# first note's place, (767, 409) of the main window: there, or 24 px right
+# of and below it while a note's corner holds that spot.
 new_note() {
   local name=$1
   shift

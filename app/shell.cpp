@@ -128,6 +128,7 @@ int frame_loop() {
       int r = frame_step();
       if (r >= 0) return r;
       g_redraw.frames_drawn++;
+      window_image_catch_up();  // pacing presents the window image
       pacefps(g_app.frame_rate);
       continue;
     }
@@ -230,12 +231,13 @@ void schedule_wakes(double now) {
     redraw_cancel_wake(kWakeLockClock);
 }
 
-// Presents the window image (the frame's copy of the canvas); true when
-// any pixel changed.
+// Presents the frame (straight from the canvas when it covers the
+// window); true when any pixel changed.
 bool present_frame() {
   IMAGE* w = windowimage();
-  if (!w || w->tag != kImageValidTag) return false;
-  return window_present(w->pixels, w->width, w->height);
+  const IMAGE* frame = frame_image();
+  if (!w || w->tag != kImageValidTag || !frame) return false;
+  return window_present(frame->pixels, w->width, w->height);
 }
 
 }  // namespace
@@ -278,6 +280,7 @@ int loop_turn(double now) {
   window_pump_events();
   g_loop.reasons |= redraw_take_reasons();
   if (redraw_take_due_wakes(now)) g_loop.wake_due = true;
+  g_redraw.blink_shows = caret_can_show() && !window_is_minimised();
   FrameCause cause = frame_cause();
   if (cause == kCauseNone) {
     g_loop.reasons = 0;  // a blink edge with no caret on screen, or minimised
@@ -374,13 +377,15 @@ int frame_step() {
   if (rs == kRunRelayout || rs == kRunQuitAndUpdate) return 3;
   if (rs < 0) return 0;
   select_frame_rate(foreground, window_is_minimised());
-  if (g_app.active_overlay != kOverlayWindowDrag) hover_step();
   g_text.caret_phase = g_workers.blink;  // the half-second ticker's phase
   g_app.no_mouse = !mousewaiting();
   if (g_app.load_progress >= 100.0f) {
     if (g_app.active_overlay != kOverlayWindowDrag) keyboard_step();
     if (g_app.load_progress >= 100.0f) mouse_step();
   }
+  // After this frame's mouse messages: the frame drawn for a move shows
+  // what the mouse is over now, not where it was a frame ago.
+  if (g_app.active_overlay != kOverlayWindowDrag) hover_step();
   // Sends, and follows a streaming answer even while no panel is drawn.
   assist_frame_step();
   // Starts pending draft actions and brings their answers into the drafts.

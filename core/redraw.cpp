@@ -16,12 +16,14 @@ void redraw_reset() {
   g_redraw.frames_drawn = 0;
   g_redraw.frames_skipped = 0;
   g_redraw.wake_loop = nullptr;
+  g_redraw.blink_shows = false;
 }
 
 void request_redraw(unsigned reason) {
-  // Only the first request since the loop last looked needs to wake it.
+  unsigned waking = g_redraw.blink_shows.load() ? ~0u : ~static_cast<unsigned>(kRedrawBlink);
+  // Only the first waking request since the loop last looked needs to wake it.
   unsigned before = g_redraw.reasons.fetch_or(reason);
-  if (before != 0) return;
+  if ((before & waking) != 0 || (reason & waking) == 0) return;
   if (void (*wake)() = g_redraw.wake_loop.load()) wake();
 }
 

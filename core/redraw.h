@@ -44,6 +44,9 @@ struct RedrawState {
   // Wakes the main loop's wait from another thread; installed by the loop
   // (the window's event queue), null in tests.
   std::atomic<void (*)()> wake_loop;
+  // A caret can show (set by the loop each turn): only then does a blink
+  // edge wake the loop. Minimised or with no caret the edge just waits.
+  std::atomic<bool> blink_shows;
 };
 
 extern RedrawState g_redraw;
@@ -51,7 +54,8 @@ extern RedrawState g_redraw;
 // Clears the record; the debug switch is read from the environment.
 void redraw_reset();
 // Something visible changed (or a blink edge passed): the next loop turn
-// draws a frame. Wakes the loop when it sleeps. Any thread.
+// draws a frame. Wakes the loop when it sleeps (a blink edge only while a
+// caret can show). Any thread.
 void request_redraw(unsigned reason = kRedrawAny);
 // Takes and clears the pending reasons. Main thread.
 unsigned redraw_take_reasons();

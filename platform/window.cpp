@@ -571,6 +571,22 @@ bool window_present(const uint32_t* pixels, int width, int height) {
   return true;
 }
 
+const uint32_t* window_shown_pixels(int* width, int* height, int* pitch) {
+  if (sdl_window() && !g_window.renderer) {
+    SDL_Surface* s = SDL_GetWindowSurface(sdl_window());
+    if (!s || s->format->BytesPerPixel != 4 || s->format->Rmask != 0xFF0000) return nullptr;
+    *width = s->w;
+    *height = s->h;
+    *pitch = s->pitch / 4;
+    return static_cast<const uint32_t*>(s->pixels);
+  }
+  if (!g_window.shadow) return nullptr;
+  *width = g_window.shadow_w;
+  *height = g_window.shadow_h;
+  *pitch = g_window.shadow_w;
+  return g_window.shadow;
+}
+
 // [SECTION] EVENTS
 
 namespace {

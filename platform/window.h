@@ -62,6 +62,10 @@ void window_title_utf8(const char* utf8);
 // Presents the image; only the rows that differ from the image presented
 // before are copied and sent. True when any pixel differed.
 bool window_present(const uint32_t* pixels, int width, int height);
+// What the window shows after the last present, `pitch` pixels a row: the
+// window surface, or the copy kept of what was sent. Null when neither
+// holds it as 32-bit RGB.
+const uint32_t* window_shown_pixels(int* width, int* height, int* pitch);
 // Drains SDL's event queue into the input queues and window state.
 void window_pump_events();
 // Sleeps until an event arrives (then pumps it and the rest) or

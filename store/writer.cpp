@@ -1,5 +1,8 @@
 #include "store/writer.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +26,64 @@ WriterJob* waiting_job(const char* path) {
 
 bool on_writer_thread() { return std::this_thread::get_id() == g_store_writer.thread.get_id(); }
 
+// Under the lock: a buffer of `len` bytes, a spare one when there is one.
+uint8_t* take_buffer(int len) {
+  StoreWriter& w = g_store_writer;
+  for (int i = w.spare_count - 1; i >= 0; i--) {
+    if (w.spare_len[i] != len) continue;
+    uint8_t* b = w.spare[i];
+    w.spare_count--;
+    w.spare[i] = w.spare[w.spare_count];
+    w.spare_len[i] = w.spare_len[w.spare_count];
+    return b;
+  }
+  return static_cast<uint8_t*>(malloc(static_cast<size_t>(len)));
+}
+
+// Under the lock: a written image's buffer goes back to the spares.
+void give_back_buffer(uint8_t* b, int len) {
+  StoreWriter& w = g_store_writer;
+  if (w.spare_count == kWriterSpareCapacity) {
+    free(b);
+    return;
+  }
+  w.spare[w.spare_count] = b;
+  w.spare_len[w.spare_count] = len;
+  w.spare_count++;
+}
+
+void free_spares() {
+  StoreWriter& w = g_store_writer;
+  for (int i = 0; i < w.spare_count; i++) free(w.spare[i]);
+  w.spare_count = 0;
+}
+
+// The writer thread's buffer for reading a file back.
+struct ReadBack {
+  uint8_t* data;
+  int capacity;
+};
+
+// True when the file is exactly the job's image already. Reading a record
+// back from the page cache costs far less than the write, sync and rename
+// it saves.
+bool file_holds(const WriterJob& job, ReadBack* back) {
+  if (back->capacity < job.len) {
+    free(back->data);
+    back->data = static_cast<uint8_t*>(malloc(static_cast<size_t>(job.len)));
+    back->capacity = back->data ? job.len : 0;
+    if (!back->data) return false;
+  }
+  bool whole = false;
+  int n = read_file_prefix(job.path, back->data, job.len, &whole);
+  return n == job.len && whole && memcmp(back->data, job.data, static_cast<size_t>(job.len)) == 0;
+}
+
 void writer_main() {
   StoreWriter& w = g_store_writer;
+  // This thread only: a thread has its own nice value on Linux.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWriterNice);
+  ReadBack back{nullptr, 0};
   std::unique_lock<std::mutex> hold(w.lock);
   for (;;) {
     w.work.wait(hold, [&] { return w.count > 0 || w.stop; });
@@ -34,16 +93,20 @@ void writer_main() {
     w.count--;
     w.busy = true;
     hold.unlock();
-    int r = replace_file_now(job.path, job.data, job.len);
-    free(job.data);
+    bool same = file_holds(job, &back);
+    int r = same ? 0 : replace_file_now(job.path, job.data, job.len);
     hold.lock();
+    give_back_buffer(job.data, job.len);
     w.busy = false;
-    if (r == 0)
+    if (same)
+      w.unchanged++;
+    else if (r == 0)
       w.written++;
     else
       w.failed++;
     if (w.count == 0) w.idle.notify_all();
   }
+  free(back.data);
   w.idle.notify_all();
 }
 
@@ -61,8 +124,9 @@ void store_writer_start() {
   std::lock_guard<std::mutex> hold(w.lock);
   if (w.running) return;
   w.head = w.count = 0;
+  w.spare_count = 0;
   w.busy = w.stop = false;
-  w.queued = w.coalesced = w.written = w.failed = 0;
+  w.queued = w.coalesced = w.unchanged = w.written = w.failed = 0;
   w.running = true;
   w.thread = std::thread(writer_main);
 }
@@ -77,6 +141,7 @@ void store_writer_stop() {
   w.work.notify_all();
   w.thread.join();
   std::lock_guard<std::mutex> hold(w.lock);
+  free_spares();
   w.running = false;
   w.stop = false;
 }
@@ -102,7 +167,7 @@ int store_write_record(const char* path, const uint8_t* data, int len) {
         return 0;
       }
       if (w.count < kWriterQueueCapacity) {
-        uint8_t* copy = static_cast<uint8_t*>(malloc(static_cast<size_t>(len)));
+        uint8_t* copy = take_buffer(len);
         if (copy) {
           memcpy(copy, data, static_cast<size_t>(len));
           WriterJob& job = job_at(w.count);

@@ -4,7 +4,10 @@
 //
 // A save hands over a copy of the record image with the file's path; a
 // second save of the same file before the first reached the disk replaces
-// the waiting image, so the file is written once. The in-memory record
+// the waiting image, so the file is written once. An image the file
+// already holds byte for byte is not written again: a command repeated
+// frame after frame (an arrange while its key is held) costs the disk one
+// write per change, not one per frame. The in-memory record
 // stays the truth: the copy is only what goes to disk. Any other access to
 // the store's files (reads, in-place updates, new files) first waits until
 // every handed-over image is on disk, so nobody reads or patches a file
@@ -21,6 +24,13 @@
 
 constexpr int kWriterQueueCapacity = 512;  // images waiting; a full queue writes at once
 constexpr int kWriterPathCapacity = 272;
+// Buffers of written images kept for the next saves: a fresh 64 KB copy
+// costs its page faults on the saving thread, a reused one only the copy.
+// A full board (110 cards) and its frame record fit.
+constexpr int kWriterSpareCapacity = 128;
+// The writer thread's nice value: it yields the processor to the frame
+// loop, whose frames wait for nobody.
+constexpr int kWriterNice = 10;
 
 struct WriterJob {
   char path[kWriterPathCapacity];
@@ -38,9 +48,13 @@ struct StoreWriter {
   bool running;  // the thread runs (started in this process)
   bool stop;
   std::thread thread;
+  uint8_t* spare[kWriterSpareCapacity];  // malloc'd buffers of spare_len[i] bytes
+  int spare_len[kWriterSpareCapacity];
+  int spare_count;
   // Counters, under the lock: images handed over, images that replaced a
-  // waiting one of the same file, file replacements done, and failed.
-  uint64_t queued, coalesced, written, failed;
+  // waiting one of the same file, images the file already held (not
+  // written), file replacements done, and failed.
+  uint64_t queued, coalesced, unchanged, written, failed;
 };
 
 extern StoreWriter g_store_writer;

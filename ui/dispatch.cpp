@@ -1,7 +1,8 @@
 // [SECTION] DISPATCH
-// Once per frame: the hover step, the keyboard step (one key message) and
-// the mouse step (every queued mouse message), turning input into actions
-// of whatever has the focus or lies under the mouse.
+// Once per frame: the keyboard step (one key message), the mouse step
+// (every queued mouse message) and then the hover step at the place the
+// mouse went to, turning input into actions of whatever has the focus or
+// lies under the mouse.
 //
 //   hit_test ............ which region a point belongs to
 //   hover_step .......... highlights, releases for open overlays

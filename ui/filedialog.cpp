@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 #include "ui/filedialog_internal.h"
+#include "ui/ui.h"
 
 FileDialogState g_file_dialog;
 
@@ -92,6 +93,7 @@ int file_dialog_run(const FileDialogOptions* options, FileDialogResult* result) 
     return -1;
   }
   // What the window showed stays behind the dialog.
+  window_image_catch_up();
   IMAGE* backdrop = makeimage(imagewidth(win), imageheight(win));
   memcpy(backdrop->pixels, win->pixels,
          sizeof(uint32_t) * static_cast<size_t>(win->width) * static_cast<size_t>(win->height));

@@ -114,7 +114,7 @@ void layout_top_bar(MainBoardObject* mb, int w) {
   }
 }
 
-// Narrower than the design's strip, the buttons pack from the left with
+// Narrower than the full strip, the buttons pack from the left with
 // small gaps and the right group keeps to the right edge; what still does
 // not fit goes, in this order: the search tab (Ctrl+F opens the search
 // too), the rules button, the password button (the board's menu sets the
@@ -126,14 +126,14 @@ constexpr int kPackRowPitch = 30;                   // show, pin and link side b
 constexpr int kBadgeWidth = 24, kBadgeHeight = 15;  // the counter badge ("CNT_00")
 constexpr int kRightGroupPitch = 52;                // search tab, password, options from the right
 constexpr int kPackOptionFromRight = kStripRightInset + 50;
-constexpr int kDesignRightGroupLeft = kSearchTabFromRight;
+constexpr int kFullRightGroupLeft = kSearchTabFromRight;
 constexpr int kZoomLabel = kStripButtonCount + 1;
 constexpr int kDroppable[] = {kStripButtonCount /* search tab */, kStripCustom, kStripPasswd,
                               kZoomLabel};
 
 void hide_button(Button* b) { place_button(b, kHiddenX, kHiddenY, 0, 0); }
 
-void place_design_strip(MainBoardObject* mb, int w) {
+void place_full_strip(MainBoardObject* mb, int w) {
   for (int i = 0; i < kStripButtonCount; ++i) {
     const StripLayout& l = kStripLayout[i];
     place_button(&mb->strip.buttons[i], l.from_right ? w - l.x : l.x, l.y, l.width, l.height);
@@ -202,9 +202,9 @@ bool pack_strip(MainBoardObject* mb, int w, int dropped) {
 }
 
 void layout_strip(MainBoardObject* mb, int w) {
-  if (w - kDesignRightGroupLeft >=
+  if (w - kFullRightGroupLeft >=
       kStripLayout[kStripCustom].x + kStripLayout[kStripCustom].width + kPackGap) {
-    place_design_strip(mb, w);
+    place_full_strip(mb, w);
   } else {
     int dropped = 0;
     while (!pack_strip(mb, w, dropped) && dropped < static_cast<int>(std::size(kDroppable)))
@@ -480,11 +480,20 @@ void draw_focus_frame() {
   framebox(l, t, r, b);
 }
 
+// A canvas as wide as the window and at least as tall holds the window's
+// rows as they are: the frame is shown from it, with no copy.
+bool canvas_covers_window() {
+  IMAGE* w = windowimage();
+  IMAGE* c = g_app.canvas;
+  return w && c && c->tag == kImageValidTag && c->width == w->width && c->height >= w->height;
+}
+
+// The frame stays in the canvas where the loop can show it from there
+// (frame_image); only a canvas of another size than the window (a grip
+// drag) is copied onto the window image.
 void present_canvas() {
-  if (!windowimage()) {  // no window yet: the frame stays in Canvas
-    drawto(nullptr);
-    return;
-  }
+  drawto(nullptr);
+  if (!windowimage() || canvas_covers_window()) return;
   drawto(windowimage());
   putimage(0, 0, g_app.canvas);
   drawto(nullptr);
@@ -621,7 +630,7 @@ int strip_layout_rects(LayoutRect* out, int cap) {
     out[n++] = LayoutRect{"zoom text", mb->strip.zoom_text_x, kZoomTextY,
                           mb->strip.zoom_text_x + tw, kZoomTextY + kZoomTextHeight};
   // The link counter's badge stands right of its button, over the gap the
-  // packed strip leaves for it. (In the design's places it reaches 4 pixels
+  // packed strip leaves for it. (In the full strip it reaches 4 pixels
   // into the rules picture's empty left margin.)
   const Button& link = mb->strip.buttons[kStripLink];
   if (n < cap && link.x != kStripLayout[kStripLink].x)
@@ -908,6 +917,15 @@ void toggle_search_panel() {
 }
 
 // [SECTION] FRAME
+
+const IMAGE* frame_image() { return canvas_covers_window() ? g_app.canvas : windowimage(); }
+
+void window_image_catch_up() {
+  if (!canvas_covers_window()) return;  // the window image has the frame already
+  IMAGE* w = windowimage();
+  memcpy(w->pixels, g_app.canvas->pixels,
+         sizeof(uint32_t) * static_cast<size_t>(w->width) * w->height);
+}
 
 bool draw_frame() {
   MainBoardObject* mb = main_board();

@@ -278,6 +278,13 @@ void keyboard_step();
 void mouse_step();
 // Returns true when the close button was released with a close request.
 bool draw_frame();
+// The last drawn frame, a window's width a row and at least its height:
+// the canvas itself when it covers the window, else the window image the
+// frame was copied onto. The window image is not kept up to date while
+// the canvas stands for it; what draws on the window image itself (the
+// file dialog over the last frame) calls window_image_catch_up() first.
+const IMAGE* frame_image();
+void window_image_catch_up();
 
 // [SECTION] MAIN WINDOW
 

@@ -18,6 +18,8 @@
 #include "net/net.h"
 #include "platform/gbk.h"
 #include "platform/window.h"
+#include "store/store.h"
+#include "store/writer.h"
 #include "tests/board/board_workspace.h"
 #include "tests/ui/ui_fixture.h"
 #include "text/text.h"
@@ -55,6 +57,9 @@ class RedrawTest : public UiTest {
   }
 
   void TearDown() override {
+    store_writer_stop();
+    g_store_write_hook = nullptr;
+    g_store_clock = nullptr;
     g_net.title_done_hook = nullptr;
     g_redraw.wake_loop = nullptr;
     g_chat_job.status = kChatIdle;
@@ -90,6 +95,18 @@ class RedrawTest : public UiTest {
   }
 
   std::string body() { return std::string(textarea_text(view_area(note_))); }
+
+  // What the window shows (the last presented pixels) in a box.
+  std::vector<uint32_t> shown(int x, int y, int w, int h) {
+    std::vector<uint32_t> box;
+    int width = 0, height = 0, pitch = 0;
+    const uint32_t* pixels = window_shown_pixels(&width, &height, &pitch);
+    if (!pixels) return box;
+    for (int row = y; row < y + h && row < height; row++)
+      for (int col = x; col < x + w && col < width; col++)
+        box.push_back(pixels[static_cast<size_t>(row) * pitch + col] & 0xFFFFFF);
+    return box;
+  }
 
   std::string dir_;
   int note_ = -1;
@@ -185,6 +202,30 @@ TEST_F(RedrawTest, InputWorkersAndStreamingEachDrawAFrameAtOnce) {
   g_chat_job.status = kChatIdle;
   run_for(kRestMs);
   EXPECT_EQ(run_for(kRestMs), 0u);
+}
+
+// The half-second ticker's edge wakes the sleeping loop only while a
+// caret can show; a change asked for after an edge that did not wake it
+// still does.
+TEST_F(RedrawTest, BlinkEdgesWakeTheLoopOnlyWithACaretOnScreen) {
+  g_wakes = 0;
+  g_redraw.wake_loop = [] { g_wakes++; };
+  run_for(kRestMs);
+  click_the_board(this);
+  run_for(kRestMs);
+  ASSERT_EQ(g_text.focused, nullptr);
+  half_second_tick();
+  EXPECT_EQ(g_wakes, 0);
+  request_redraw();
+  EXPECT_EQ(g_wakes, 1);
+  run_for(kRestMs);
+
+  give_the_note_the_keyboard();
+  run_for(kRestMs);
+  g_wakes = 0;
+  half_second_tick();
+  EXPECT_EQ(g_wakes, 1);
+  EXPECT_EQ(run_for(kTurnMs), 1u);  // and the edge is drawn
 }
 
 TEST_F(RedrawTest, FramesFollowTheFrameRateAsTheLimit) {
@@ -287,8 +328,7 @@ TEST_F(RedrawTest, EveryFrameSwitchLeavesThePixelsAsTheyWere) {
         g_fake_now_ms = now_;
         EXPECT_EQ(loop_turn(now_), -1);
       }
-      IMAGE* w = windowimage();
-      shots.emplace_back(w->pixels, w->pixels + static_cast<size_t>(w->width) * w->height);
+      shots.push_back(shown(0, 0, kW, kH));
     };
     settle();  // the document open
     give_the_note_the_keyboard();
@@ -315,6 +355,89 @@ TEST_F(RedrawTest, EveryFrameSwitchLeavesThePixelsAsTheyWere) {
       if (every[i][p] != changed_only[i][p]) differ++;
     EXPECT_EQ(differ, 0u) << steps[i];
   }
+}
+
+// The frame drawn for a mouse move shows what the mouse is over after the
+// move: one move onto a strip button lights it in the very next frame.
+TEST_F(RedrawTest, TheFrameDrawnForAMoveShowsItsHover) {
+  run_for(kRestMs);
+  ASSERT_TRUE(mb()->strip.shown);
+  const Button& b = mb()->strip.buttons[kStripAddCase];
+  ASSERT_EQ(b.state, kButtonNormal);
+  std::vector<uint32_t> before = shown(b.x, b.y, b.width, b.height);
+  ASSERT_FALSE(before.empty());
+  input_push_mouse(MouseMessage{b.x + b.width / 2, b.y + b.height / 2, kMouseMove, 0, 0});
+  EXPECT_EQ(turn(), 1u);
+  EXPECT_EQ(b.state, kButtonOver);
+  EXPECT_TRUE(shown(b.x, b.y, b.width, b.height) != before) << "the highlight is on screen";
+  // Moving off it again takes the highlight away in one frame as well.
+  run_for(kRestMs);
+  input_push_mouse(MouseMessage{300, 700, kMouseMove, 0, 0});
+  EXPECT_EQ(turn(), 1u);
+  EXPECT_EQ(b.state, kButtonNormal);
+  EXPECT_TRUE(shown(b.x, b.y, b.width, b.height) == before) << "the highlight is gone";
+}
+
+// Frames are shown straight from the canvas; the window image, which the
+// file dialog draws over, is brought up to the frame on screen on demand.
+TEST_F(RedrawTest, TheWindowImageCatchesUpWithTheFrameShown) {
+  give_the_note_the_keyboard();
+  input_text_utf8("证人的话");
+  run_for(kRestMs);
+  window_image_catch_up();
+  IMAGE* w = windowimage();
+  std::vector<uint32_t> image;
+  for (size_t p = 0; p < static_cast<size_t>(w->width) * w->height; p++)
+    image.push_back(w->pixels[p] & 0xFFFFFF);
+  EXPECT_TRUE(image == shown(0, 0, kW, kH));
+}
+
+// Ctrl+1 arranges the board on every frame it is held. Over 80 cards each
+// card's record reaches the disk once, and only the record writer's
+// thread touches the files.
+std::thread::id g_loop_thread;
+std::atomic<int> g_loop_thread_writes;
+void count_loop_thread_writes() {
+  if (std::this_thread::get_id() == g_loop_thread) g_loop_thread_writes++;
+}
+// One second throughout: the arranges of one key press stamp the same time.
+time_t one_second() { return 1767225600; }
+
+uint64_t writer_count(const uint64_t StoreWriter::*counter) {
+  std::lock_guard<std::mutex> hold(g_store_writer.lock);
+  return g_store_writer.*counter;
+}
+
+TEST_F(RedrawTest, CtrlOneOverEightyCardsWritesEachCardOnceOffTheLoop) {
+  constexpr int kCards = 80;
+  while (g_board.count < kCards) {
+    int i = g_board.count;
+    ASSERT_GE(node_create("线索", 360 + (i % 10) * 140, 150 + (i / 10) * 95), 0);
+  }
+  g_store_clock = one_second;
+  run_for(kRestMs);
+  store_writer_start();
+  store_writer_flush();
+  uint64_t queued = writer_count(&StoreWriter::queued);
+  uint64_t written = writer_count(&StoreWriter::written);
+  g_loop_thread = std::this_thread::get_id();
+  g_loop_thread_writes = 0;
+  g_store_write_hook = count_loop_thread_writes;
+  int left_before = g_board.views[g_board.order[kCards - 1]].left;
+
+  input_key_event(VK_CONTROL, true);
+  input_key_event(VK_0 + 1, true);
+  run_for(3 * 1000.0 / 30);  // a quick press: three frames
+  input_key_event(VK_0 + 1, false);
+  input_key_event(VK_CONTROL, false);
+  run_for(kRestMs);
+  store_writer_flush();
+
+  EXPECT_NE(g_board.views[g_board.order[kCards - 1]].left, left_before) << "arranged";
+  EXPECT_GE(writer_count(&StoreWriter::queued) - queued, 2u * kCards) << "arranged each frame";
+  EXPECT_EQ(writer_count(&StoreWriter::written) - written, static_cast<uint64_t>(kCards));
+  EXPECT_EQ(writer_count(&StoreWriter::failed), 0u);
+  EXPECT_EQ(g_loop_thread_writes.load(), 0);
 }
 
 // Typed keys arrive as a key going down, its character and the key going

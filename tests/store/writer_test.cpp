@@ -80,6 +80,47 @@ TEST_F(WriterTest, SavesOfOneFileWaitingTogetherAreWrittenOnce) {
   EXPECT_EQ(g_store_writer.failed, 0u);
 }
 
+// The writer compares the image with the file itself, not with what it
+// wrote last: a file changed since (or of another length) is written.
+struct HeldCase {
+  const char* name;
+  uint8_t file_fill;  // what the file holds before the save
+  int file_size;
+  uint8_t image_fill;  // what the save hands over (kSize bytes)
+  bool written;
+};
+
+TEST_F(WriterTest, AnImageTheFileAlreadyHoldsIsNotWrittenAgain) {
+  const HeldCase cases[] = {
+      {"the same bytes", 3, kSize, 3, false},
+      {"one fill changed", 3, kSize, 4, true},
+      {"the same bytes and more", 3, kSize + 1, 3, true},
+      {"the same bytes but fewer", 3, kSize - 1, 3, true},
+  };
+  store_writer_start();
+  for (const HeldCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> before(static_cast<size_t>(c.file_size), c.file_fill);
+    ASSERT_EQ(create_file_whole(paths_[0].c_str(), before.data(), c.file_size, false), 0);
+    uint64_t written, unchanged;
+    {
+      std::lock_guard<std::mutex> hold(g_store_writer.lock);
+      written = g_store_writer.written;
+      unchanged = g_store_writer.unchanged;
+    }
+    g_hook_calls = 0;
+    g_store_write_hook = [] { g_hook_calls++; };
+    ASSERT_EQ(replace_file_whole(paths_[0].c_str(), image(c.image_fill).data(), kSize), 0);
+    store_writer_flush();
+    g_store_write_hook = nullptr;
+    EXPECT_EQ(read_bytes(paths_[0]), image(c.image_fill));
+    std::lock_guard<std::mutex> hold(g_store_writer.lock);
+    EXPECT_EQ(g_store_writer.written - written, c.written ? 1u : 0u);
+    EXPECT_EQ(g_store_writer.unchanged - unchanged, c.written ? 0u : 1u);
+    EXPECT_EQ(g_hook_calls.load() > 0, c.written) << "no file work for an unchanged image";
+  }
+}
+
 TEST_F(WriterTest, OtherAccessWaitsForWhatWasHandedOver) {
   g_hold_writer = true;
   g_hook_calls = 0;

@@ -32,11 +32,11 @@ class UiTest : public ::testing::Test {
     release(x, y);
   }
   void type(int c);
-  // The hover, keyboard and mouse steps, in the frame loop's order.
+  // The keyboard, mouse and hover steps, in the frame loop's order.
   void frame() {
-    hover_step();
     keyboard_step();
     mouse_step();
+    hover_step();
   }
   int queued_keys();
   void release_all_keys();

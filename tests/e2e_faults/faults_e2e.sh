@@ -32,7 +32,16 @@ ws=$base/workspace/$doc
 # 1. The document with three notes.
 start_brevix "$doc"
 screenshot f1_created
+# A note's stamp counts seconds, and a rebuilt frame lists the notes it
+# finds oldest first: each note gets a second of its own, so the rebuilt
+# board stacks them as they were made.
+next_second() {
+  local s=$EPOCHSECONDS
+  while ((EPOCHSECONDS == s)); do sleep 0.05; done
+}
+next_second
 new_note "线索一" xdotool key ctrl+n
+next_second
 new_note "线索二" xdotool key ctrl+n
 screenshot f1_notes
 notes_shot=$SHOT

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/shell.h"
+#include "bench/bench_board.h"
 #include "board/board.h"
 #include "board/workers.h"
 #include "core/redraw.h"
@@ -40,29 +41,13 @@ double g_now;  // the loop's clock: one frame period a turn
 bool foreground() { return true; }
 
 void set_up_board() {
-  app_state_reset();
-  settings_reset();
-  store_reset();
-  workers_reset();
-  board_reset();
+  g_dir = open_bench_board("arrange", kWidth, kHeight);
   redraw_reset();
   g_redraw.every_frame = false;
   g_redraw.frame_times = false;
-  g_settings.doc[kDocThemeOffset] = kThemeWhite;
-  g_app.window_width = kWidth;
-  g_app.window_height = kHeight;
-  g_app.load_progress = 100.0f;
   g_app.run_state = kRunRunning;
   g_app.frame_rate = g_app.foreground_rate = kForegroundRate;
-  char pattern[] = "/tmp/brevix-bench-arrange-XXXXXX";
-  g_dir = mkdtemp(pattern);
-  set_workspace((g_dir + "/bench.qdx").c_str());
-  load_workspace();
-  g_store.fresh_workspace = 0;
-  openwindow(kWidth, kHeight, kWindowFlagsProgram);
-  mainboard_create();
   g_ui.foreground = foreground;
-  board_open_frame(0, 0);
   for (int i = 0; i < kCards && g_board.count < kCards; i++)
     node_create("线索", 360 + (i % 10) * 140, 150 + (i / 10) * 95);
   store_writer_start();
@@ -72,10 +57,7 @@ void set_up_board() {
 
 void tear_down_board() {
   store_writer_stop();
-  board_close_frame();
-  mainboard_destroy();
-  unload_workspace();
-  std::filesystem::remove_all(g_dir);
+  close_bench_board(g_dir);
 }
 
 // Cards strewn over the board and saved there, as dragging them would,

@@ -8,13 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/settings.h"
-#include "core/state.h"
-#include "board/workers.h"
-#include "board/board.h"
-#include "gfx/gfx.h"
-#include "store/store.h"
-#include "ui/ui.h"
+#include "bench/bench_board.h"
 
 namespace {
 
@@ -25,23 +19,7 @@ constexpr const char* kBody = "案情分析：第一条线索\n证人说当晚�
 std::string g_dir;
 
 void set_up_board() {
-  app_state_reset();
-  settings_reset();
-  store_reset();
-  workers_reset();
-  board_reset();
-  g_settings.doc[kDocThemeOffset] = kThemeWhite;
-  g_app.window_width = kWidth;
-  g_app.window_height = kHeight;
-  g_app.load_progress = 100.0f;
-  char pattern[] = "/tmp/brevix-bench-board-XXXXXX";
-  g_dir = mkdtemp(pattern);
-  set_workspace((g_dir + "/bench.qdx").c_str());
-  load_workspace();
-  g_store.fresh_workspace = 0;
-  openwindow(kWidth, kHeight, kWindowFlagsProgram);
-  mainboard_create();
-  board_open_frame(0, 0);
+  g_dir = open_bench_board("board", kWidth, kHeight);
   for (int i = 0; i < kCards; i++) {
     int v = node_create("线索", 360 + (i % 10) * 140, 150 + (i / 10) * 95);
     if (v < 0) break;
@@ -57,12 +35,7 @@ void set_up_board() {
   hover_step();
 }
 
-void tear_down_board() {
-  board_close_frame();
-  mainboard_destroy();
-  unload_workspace();
-  std::filesystem::remove_all(g_dir);
-}
+void tear_down_board() { close_bench_board(g_dir); }
 
 void BM_BoardFrame(benchmark::State& state) {
   set_up_board();

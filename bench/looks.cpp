@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/bench_board.h"
 #include "board/board.h"
 #include "core/settings.h"
 #include "core/state.h"
@@ -47,21 +48,7 @@ void write_source(const std::string& path, int seed) {
 
 // The main window over a fresh workspace whose frame holds 20 photos.
 void set_up(int picture_scale) {
-  app_state_reset();
-  settings_reset();
-  store_reset();
-  g_settings.doc[kDocThemeOffset] = kThemeWhite;
-  g_app.window_width = kWidth;
-  g_app.window_height = kHeight;
-  g_app.load_progress = 100.0f;
-  char pattern[] = "/tmp/brevix-bench-looks-XXXXXX";
-  if (!mkdtemp(pattern)) abort();
-  g_dir = pattern;
-  if (set_workspace((g_dir + "/case.qdx").c_str()) != 0 || load_workspace() < 0) abort();
-  g_store.fresh_workspace = 0;
-  openwindow(kWidth, kHeight, kWindowFlagsProgram);
-  mainboard_create();
-  board_open_frame(0, 0);
+  g_dir = open_bench_board("looks", kWidth, kHeight);
   for (int i = 0; i < kPhotos; i++) {
     std::string source = g_dir + "/source" + std::to_string(i) + ".jpg";
     write_source(source, i);
@@ -91,13 +78,8 @@ void set_up(int picture_scale) {
 }
 
 void tear_down() {
-  mainboard_destroy();
-  board_close_frame();
-  board_reset();
-  unload_workspace();
+  close_bench_board(g_dir);
   picture_cache_clear();
-  std::string cmd = "rm -rf '" + g_dir + "'";
-  if (system(cmd.c_str()) != 0) abort();
 }
 
 void zoom_to(int level) {

@@ -234,9 +234,14 @@ TEST_F(AssistPanelsTest, TheStopButtonEndsTheJob) {
   endless.cut_at = endless.bytes.size();
   server_.serve(kChatTestPath, endless);
   click_button(g_assist.send);
-  ASSERT_TRUE(eventually([] { return g_chat_job.status == kChatReceiving; }, kWaitMs));
-  step();
-  EXPECT_EQ(area_text(g_assist.reply_area), "开始");
+  // Receiving starts with the reply's head; the first words follow.
+  ASSERT_TRUE(eventually(
+      [&] {
+        step();
+        return area_text(g_assist.reply_area) == "开始";
+      },
+      kWaitMs));
+  EXPECT_EQ(g_chat_job.status, kChatReceiving);
   click_button(g_assist.tools[kToolStop]);
   ASSERT_TRUE(run_until_idle());
   EXPECT_EQ(g_chat_job.result.load(), kChatStopped);

@@ -164,8 +164,13 @@ TEST_F(WritingPanelsTest, UnpackWaitsForTheJobToEnd) {
   endless.cut_at = endless.bytes.size();
   server_.serve(kChatTestPath, endless);
   click_button(g_assist.send);
-  ASSERT_TRUE(eventually([] { return g_chat_job.status == kChatReceiving; }, kWaitMs));
-  step();
+  // Something to unpack on screen, so only the running job holds it back.
+  ASSERT_TRUE(eventually(
+      [&] {
+        step();
+        return area_text(g_assist.reply_area) == "开始";
+      },
+      kWaitMs));
   press_tool(kToolUnpack);
   EXPECT_EQ(g_drafts[0].count, 0);
   click_button(g_assist.tools[kToolStop]);

@@ -88,6 +88,22 @@ class AssistPanelsTest : public UiTest {
     return false;
   }
 
+  // Sends the ask to an answer that gives its first words, "开始", and then
+  // never ends; returns once those words are on screen.
+  void ask_an_endless_answer() {
+    CannedReply endless{sse_head() + content_event(utf8(u8"开始")), ReplyMode::kStallAfter};
+    endless.cut_at = endless.bytes.size();
+    server_.serve(kChatTestPath, endless);
+    click_button(g_assist.send);
+    // Receiving starts with the reply's head; the first words follow.
+    ASSERT_TRUE(eventually(
+        [&] {
+          step();
+          return area_text(g_assist.reply_area) == "开始";
+        },
+        kWaitMs));
+  }
+
   void click_in(TextArea* a) {
     ASSERT_NE(a, nullptr);
     click(a->x + 40, a->y + 30);

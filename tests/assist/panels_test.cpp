@@ -230,17 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, AssistFailureTest,
 // The stop button ends a job that would never end by itself; the answer so
 // far stays, the slot ends replied.
 TEST_F(AssistPanelsTest, TheStopButtonEndsTheJob) {
-  CannedReply endless{sse_head() + content_event(utf8(u8"开始")), ReplyMode::kStallAfter};
-  endless.cut_at = endless.bytes.size();
-  server_.serve(kChatTestPath, endless);
-  click_button(g_assist.send);
-  // Receiving starts with the reply's head; the first words follow.
-  ASSERT_TRUE(eventually(
-      [&] {
-        step();
-        return area_text(g_assist.reply_area) == "开始";
-      },
-      kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(ask_an_endless_answer());
   EXPECT_EQ(g_chat_job.status, kChatReceiving);
   click_button(g_assist.tools[kToolStop]);
   ASSERT_TRUE(run_until_idle());

@@ -160,17 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
 // While a job runs the unpack button does nothing: the answer is not
 // whole yet.
 TEST_F(WritingPanelsTest, UnpackWaitsForTheJobToEnd) {
-  CannedReply endless{sse_head() + content_event(utf8(u8"开始")), ReplyMode::kStallAfter};
-  endless.cut_at = endless.bytes.size();
-  server_.serve(kChatTestPath, endless);
-  click_button(g_assist.send);
   // Something to unpack on screen, so only the running job holds it back.
-  ASSERT_TRUE(eventually(
-      [&] {
-        step();
-        return area_text(g_assist.reply_area) == "开始";
-      },
-      kWaitMs));
+  ASSERT_NO_FATAL_FAILURE(ask_an_endless_answer());
   press_tool(kToolUnpack);
   EXPECT_EQ(g_drafts[0].count, 0);
   click_button(g_assist.tools[kToolStop]);

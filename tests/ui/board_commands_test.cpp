@@ -25,22 +25,6 @@ class BoardUiTest : public UiTest {
     UiTest::TearDown();
   }
 
-  void right_click(int x, int y) {
-    move(x, y);
-    input_push_mouse(MouseMessage{x, y, kMouseUp, kButtonRight, 0});
-    mouse_step();
-  }
-
-  // Clicks an item of the open menu; the next hover step runs it.
-  void choose(CommandId id) {
-    const ContextMenu& m = mb()->menu;
-    int x = m.left + 50, y = m.item_y[id] + 5;
-    move(x, y);
-    press(x, y);
-    release(x, y);
-    hover_step();
-  }
-
   std::vector<int> offered() {
     const ContextMenu& m = mb()->menu;
     std::vector<int> out;

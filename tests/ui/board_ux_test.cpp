@@ -42,19 +42,6 @@ class BoardUxTest : public UiTest {
     UiTest::TearDown();
   }
 
-  void right_click(int x, int y) {
-    move(x, y);
-    input_push_mouse(MouseMessage{x, y, kMouseUp, kButtonRight, 0});
-    mouse_step();
-  }
-  void choose(CommandId id) {
-    const ContextMenu& m = mb()->menu;
-    int x = m.left + 50, y = m.item_y[id] + 5;
-    move(x, y);
-    press(x, y);
-    release(x, y);
-    hover_step();
-  }
   void key(int code) {
     type(code);
     keyboard_step();

@@ -26,19 +26,6 @@ class NotesTest : public UiTest {
     close_board(dir_);
     UiTest::TearDown();
   }
-  void right_click(int x, int y) {
-    move(x, y);
-    input_push_mouse(MouseMessage{x, y, kMouseUp, kButtonRight, 0});
-    mouse_step();
-  }
-  void choose(CommandId id) {
-    const ContextMenu& m = mb()->menu;
-    int x = m.left + 50, y = m.item_y[id] + 5;
-    move(x, y);
-    press(x, y);
-    release(x, y);
-    hover_step();
-  }
   std::string dir_;
   int first_ = -1;
 };

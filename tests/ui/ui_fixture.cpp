@@ -62,6 +62,21 @@ void UiTest::move(int x, int y) {
   mouse_step();
 }
 
+void UiTest::right_click(int x, int y) {
+  move(x, y);
+  input_push_mouse(MouseMessage{x, y, kMouseUp, kButtonRight, 0});
+  mouse_step();
+}
+
+void UiTest::choose(CommandId id) {
+  const ContextMenu& m = mb()->menu;
+  int x = m.left + 50, y = m.item_y[id] + 5;
+  move(x, y);
+  press(x, y);
+  release(x, y);
+  hover_step();
+}
+
 void UiTest::type(int c) { input_push_key(KeyMessage{c & 0xFF, kKeyChar, 0}); }
 
 int UiTest::queued_keys() {

@@ -32,6 +32,11 @@ class UiTest : public ::testing::Test {
     release(x, y);
   }
   void type(int c);
+  // A right click as the window delivers it: the move, then the release
+  // that opens the menu.
+  void right_click(int x, int y);
+  // Clicks an item of the open menu; the next hover step runs it.
+  void choose(CommandId id);
   // The keyboard, mouse and hover steps, in the frame loop's order.
   void frame() {
     keyboard_step();

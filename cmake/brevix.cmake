@@ -43,15 +43,19 @@ function(brevix_library name)
   brevix_options(${name})
 endfunction()
 
-# brevix_test(name SOURCES ... DEPS ...): one gtest executable registered with ctest.
+# brevix_test(name SOURCES ... DEPS ... [LOCK resource]): one gtest executable
+# registered with ctest. Tests that share a LOCK never run at the same time.
 function(brevix_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   brevix_options(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy"
-                       LABELS "${ARG_LABELS}")
+  # One variable per property: the test discovery splits a list value.
+  set(props ENVIRONMENT SDL_VIDEODRIVER=dummy ENVIRONMENT_MODIFICATION SDL_AUDIODRIVER=set:dummy)
+  if(ARG_LOCK)
+    list(APPEND props RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
 # brevix_fuzz(name SOURCES ... DEPS ... CORPUS dir): a libFuzzer target run

@@ -57,11 +57,17 @@ start_xvfb() {
   shift 2 || true
   E2E_SCREEN_W=$w
   E2E_SCREEN_H=$h
-  exec 9< <(Xvfb -displayfd 1 -screen 0 "${w}x${h}x24" -nolisten tcp -noreset 2>/dev/null & echo "PID $!"; wait)
+  # Servers that pick their number at the same moment have been seen to
+  # end up on one display: one start at a time, until the number is known.
+  exec 8>"${TMPDIR:-/tmp}/brevix-xvfb-start.lock"
+  flock 8
+  exec 9< <(Xvfb -displayfd 1 -screen 0 "${w}x${h}x24" -nolisten tcp -noreset 2>/dev/null 8>&- & echo "PID $!"; wait)
   local line
   read -r line <&9
   XVFB_PID=${line#PID }
   read -r XVFB_NUM <&9
+  flock -u 8
+  exec 8>&-
   export DISPLAY=":$XVFB_NUM"
   # The programs' base directories go in here (scratch_dir); it goes with
   # the display when the script ends.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,14 @@ class X11ClipboardTest : public ::testing::Test {
   static void start_server() {
     display_.clear();
     if (!have("Xvfb") || !have("xclip")) return;
+    // One server start at a time across processes, until its number is
+    // known: servers picking a number at the same moment may share one.
+    int lock = open("/tmp/brevix-xvfb-start.lock", O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
+    if (lock >= 0) flock(lock, LOCK_EX);
+    start_xvfb();
+    if (lock >= 0) close(lock);
+  }
+  static void start_xvfb() {
     int fds[2];
     if (pipe(fds) != 0) return;
     xvfb_ = fork();

@@ -120,30 +120,32 @@ void node_table_draw(const PanelBox& box) {
   if (t.widths[0] < 0) measure_columns(t);
   fillcolor(kTabShown);
   fillbox(box.left, box.top, box.right, box.bottom);
+  // Inside the clip box, positions count from its top-left corner.
   cliprect(box.left, box.top, box.right, box.bottom, 1);
+  int width = box.right - box.left, height = box.bottom - box.top;
   backmode(kBackTransparent);
   usefont(-kNodeTableFontHeight, 0, kFontFaces[kFontInterface]);
   pencolor(kPanelText);
-  int x = box.left + kNodeTableMargin / 2;
+  int x = kNodeTableMargin / 2;
   for (int c = 0; c < kNodeTableColumns; c++) {
-    textat(x, box.top + 4, kHeadings[c]);
+    textat(x, kNodeTableTextDy, kHeadings[c]);
     x += t.widths[c];
   }
-  int y = box.top + kNodeRowHeight + 4;
+  int y = kNodeRowHeight + kNodeTableTextDy;
   pencolor(kPanelFrame);
-  drawline(box.left, y - 2, box.right, y - 2);
-  for (int r = t.first_row; r < t.count && y < box.bottom; r++, y += kNodeRowHeight) {
+  drawline(0, y - 2, width, y - 2);
+  for (int r = t.first_row; r < t.count && y < height; r++, y += kNodeRowHeight) {
     const NodeTableRow& row = t.rows[r];
     if (row.mark != kRowPlain) {
       fillcolor(row.mark == kRowStrong ? kStrongRow : kMediumRow);
-      fillbox(box.left, y, box.right, y + kNodeRowHeight);
+      fillbox(0, y, width, y + kNodeRowHeight);
     }
     pencolor(kPanelText);
-    x = box.left + kNodeTableMargin / 2;
+    x = kNodeTableMargin / 2;
     for (int c = 0; c < kNodeTableColumns; c++) {
-      textat(x, y + 3, row.cells[c]);
+      textat(x, y + kNodeCellTextDy, row.cells[c]);
       x += t.widths[c];
     }
   }
-  cliprect(0, 0, 0, 0, 0);
+  cliprect(0, 0, imagewidth(nullptr), imageheight(nullptr), 1);
 }

@@ -53,7 +53,7 @@ constexpr int kWaitDotSize = 6;
 
 // Column of panels at the right edge of the window.
 constexpr int kColumnMinWidth = 240, kColumnMaxWidth = 460;  // 240: a small window keeps a board
-constexpr int kColumnWidthShare = 4;  // a quarter of the window
+constexpr int kColumnWidthShare = 4;                         // a quarter of the window
 constexpr int kColumnRightMargin = 12;
 constexpr int kColumnTop = 150;  // below the board tool strip (y 142)
 constexpr int kColumnBottomMargin = 24;
@@ -75,6 +75,7 @@ constexpr int kNodeTableColumns = 6;
 constexpr int kNodeCellSize = 256;
 constexpr int kNodeTableMargin = 12;
 constexpr int kNodeRowHeight = 22;
+constexpr int kNodeTableTextDy = 4, kNodeCellTextDy = 3;  // text below a row's top
 constexpr int kNodeTableFontHeight = 14;
 constexpr float kStrongScore = 5.0f, kMediumScore = 3.0f;
 

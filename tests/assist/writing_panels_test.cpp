@@ -250,6 +250,34 @@ TEST_F(NodeTableTest, RowsAndColumnsOfAFrameInChinese) {
   EXPECT_EQ(t.widths[0], measurewidth("案情概要") + kNodeTableMargin);
   EXPECT_EQ(t.widths[1], measurewidth("重要性") + kNodeTableMargin);
 
+  // On screen: the headings and every row show text inside the panel, the
+  // strong and medium rows their grounds; the canvas is whole again after.
+  clearimage(g_app.canvas);
+  draw_frame();
+  const PanelBox& r = g_assist.reply;
+  int left = r.left + kPanelInset, right = r.right - kPanelInset;
+  int top = r.top + kPanelHeaderHeight + kToolHeight + kMessageHeight;
+  constexpr uint32_t kRgb = 0xFFFFFF;
+  auto band_has = [&](int y0, auto is) {
+    for (int y = y0; y < y0 + kNodeRowHeight; y++)
+      for (int x = left; x < right; x++)
+        if (is(getpixel(x, y, g_app.canvas) & kRgb)) return true;
+    return false;
+  };
+  auto dark = [](uint32_t c) {
+    return ((c >> 16) & 0xFF) < 0x60 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60;
+  };
+  EXPECT_TRUE(band_has(top, dark)) << "headings";
+  for (int row = 0; row < t.count; row++) {
+    int y0 = top + kNodeRowHeight + kNodeTableTextDy + row * kNodeRowHeight;
+    EXPECT_TRUE(band_has(y0, dark)) << "row " << row;
+    if (expected[row].mark == kRowPlain) continue;
+    uint32_t ground = (expected[row].mark == kRowStrong ? kStrongRow : kMediumRow) & kRgb;
+    EXPECT_TRUE(band_has(y0, [&](uint32_t c) { return c == ground; })) << "row " << row;
+  }
+  setpixel(3, 3, 0xFF123456, g_app.canvas);
+  EXPECT_EQ(getpixel(3, 3, g_app.canvas) & kRgb, 0x123456u);
+
   // The frame's own assistant describes the whole frame: no collected
   // nodes, no rows.
   click(g_assist.list.left + 60, row_y(0));

@@ -80,8 +80,10 @@ TEST(Pacing, NextDeadline) {
 
 // Logout, `kill` or Ctrl+C close the window like its close box: the program
 // then shuts down normally. In a child process, so the window of the other
-// tests stays open.
+// tests stays open. The child starts afresh (threadsafe style): a forked
+// copy of a process whose video is already up does not see the window close.
 TEST(WindowSignals, TerminationRequestsCloseTheWindow) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     EXPECT_EXIT(
         {

@@ -123,6 +123,10 @@ void node_table_draw(const PanelBox& box) {
   // Inside the clip box, positions count from its top-left corner.
   cliprect(box.left, box.top, box.right, box.bottom, 1);
   int width = box.right - box.left, height = box.bottom - box.top;
+  // The wheel may have gone past the end: the last rows fill the box.
+  int fit = (height - kNodeRowHeight - kNodeTableTextDy) / kNodeRowHeight;
+  int last_first = t.count > fit ? t.count - fit : 0;
+  if (t.first_row > last_first) t.first_row = last_first;
   backmode(kBackTransparent);
   usefont(-kNodeTableFontHeight, 0, kFontFaces[kFontInterface]);
   pencolor(kPanelText);

@@ -275,6 +275,16 @@ TEST_F(NodeTableTest, RowsAndColumnsOfAFrameInChinese) {
     uint32_t ground = (expected[row].mark == kRowStrong ? kStrongRow : kMediumRow) & kRgb;
     EXPECT_TRUE(band_has(y0, [&](uint32_t c) { return c == ground; })) << "row " << row;
   }
+  // The wheel turned far down over a table that fits: nothing scrolls away.
+  for (int i = 0; i < 10; i++) {
+    input_push_mouse(MouseMessage{left + 20, top + 40, kMouseWheel, 0, -120});
+    mouse_step();
+  }
+  clearimage(g_app.canvas);
+  draw_frame();
+  EXPECT_EQ(t.first_row, 0);
+  EXPECT_TRUE(band_has(top + kNodeRowHeight + kNodeTableTextDy, dark))
+      << "first row after the wheel";
   setpixel(3, 3, 0xFF123456, g_app.canvas);
   EXPECT_EQ(getpixel(3, 3, g_app.canvas) & kRgb, 0x123456u);
 

@@ -640,8 +640,8 @@ void start_page_begin() {
 
   // Centred on the whole screen, borderless, with a minimise box.
   WindowRect screen = screen_rect();
-  int x = screen.x + (screen.width - kStartWidth) / 2;
-  int y = screen.y + (screen.height - kStartHeight) / 2;
+  int x, y;
+  start_page_origin(screen.x, screen.y, screen.width, screen.height, &x, &y);
   windowflags(kWindowFlagsProgram, x, y);
   openwindow(kStartWidth, kStartHeight, kWindowFlagsProgram);
   placewindow(x, y, true);
@@ -654,6 +654,11 @@ void start_page_begin() {
   }
   s.page = makeimage(kStartWidth, kStartHeight);
   s.active = true;
+}
+
+void start_page_origin(int screen_x, int screen_y, int screen_w, int screen_h, int* x, int* y) {
+  *x = screen_x + std::max(0, (screen_w - kStartWidth) / 2);
+  *y = screen_y + std::max(0, (screen_h - kStartHeight) / 2);
 }
 
 int start_page_step() {

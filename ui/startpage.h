@@ -204,6 +204,9 @@ void start_page_end();
 
 // [SECTION] RULES (exposed for tests)
 
+// Where the page opens on a screen: centred, but never with its top-left
+// corner off the screen, so the title and the recent list stay in sight.
+void start_page_origin(int screen_x, int screen_y, int screen_w, int screen_h, int* x, int* y);
 // Thumb height for n entries (n taken as 1 when 0).
 int start_thumb_height(int n);
 // "Creating": a name whose text from its first '.' is not exactly ".qdx"

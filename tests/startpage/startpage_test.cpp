@@ -176,6 +176,23 @@ TEST(StartPageRules, ThumbIsTheTrackTimesEightRowsOverTheCount) {
   for (const Case& c : cases) EXPECT_EQ(start_thumb_height(c.n), c.height) << c.n;
 }
 
+// Centred where the page fits; on a smaller screen its top-left corner
+// stays on the screen (a 1024 x 768 screen used to cut off its title).
+TEST(StartPagePlace, CentredButNeverOffTheTopLeft) {
+  struct Case {
+    int sx, sy, sw, sh, x, y;
+  } cases[] = {
+      {0, 0, 1920, 1080, 410, 195}, {0, 0, 1366, 768, 133, 39},    {0, 0, 1024, 768, 0, 39},
+      {0, 0, 800, 600, 0, 0},       {1920, 0, 1024, 600, 1920, 0},  // a second screen to the right
+  };
+  for (const Case& c : cases) {
+    int x = -1, y = -1;
+    start_page_origin(c.sx, c.sy, c.sw, c.sh, &x, &y);
+    EXPECT_EQ(x, c.x) << c.sw << "x" << c.sh;
+    EXPECT_EQ(y, c.y) << c.sw << "x" << c.sh;
+  }
+}
+
 TEST_F(StartPageTest, ANameTypedAsNotesBecomesNotesQdxListedAsNotes) {
   EXPECT_EQ(create("notes"), kStartOpened);
   std::string path = workspace + "/notes.qdx";

@@ -282,8 +282,11 @@ void on_double_click(int x, int y) {
 
 void on_wheel(int delta, int, int) {
   leftpanel_ensure_built();
-  if (g_left.page != kPageFrames || delta == 0) return;
-  frames_wheel_step(delta);
+  if (delta == 0) return;
+  if (g_left.page == kPageFrames)
+    frames_wheel_step(delta);
+  else
+    creation_wheel_step(delta);
 }
 
 void on_key(int code) {
@@ -435,6 +438,7 @@ void leftpanel_relayout(int, int height) {
   else
     resize(p.list_picture, kListWidth, p.list_height);
   if (!p.map_picture) p.map_picture = makeimage(kMapWidth, kMapHeight);
+  creation_clamp_scroll();
   place_parts();
   leftpanel_refresh();
   if (p.page != kPageFrames) return;

@@ -106,6 +106,7 @@ constexpr const char* kAvatarTitle = "哪个图片做头像？";
 constexpr int kStyleGroups = 4, kStyleMaxOptions = 4;
 constexpr int kStyleButtonHeight = 26;
 constexpr int kStyleHoverAlpha = 150;  // a hovered option that is not chosen
+constexpr int kCreationPageMargin = 8, kCreationWheelStep = 40;
 
 // Overview map.
 constexpr int kMapDx = 31, kMapFromBottom = 185;
@@ -188,6 +189,7 @@ struct LeftPanel {
   LeftLabel labels[kLabelCount];
   Button style_pictures[1 + 12];              // "ARGS": clear, then the options
   int style_hover_group, style_hover_option;  // -1 none; option -1 is the clear button
+  int creation_scroll;  // pixels scrolled by the wheel when the page is taller than the list
 
   // Writing panels: the mode byte, and which of panels 7-11 were opened here.
   uint8_t writing_mode;
@@ -255,6 +257,10 @@ void draw_status_bar(int frame);
 // Whether an entry is a deleted slot, and whether it has a record.
 bool frame_entry_deleted(int frame);
 bool frame_entry_loaded(int frame);
+// The creation page is taller than a short window's list: the wheel scrolls
+// it (positive delta up), never past its ends; relayout keeps it in range.
+void creation_wheel_step(int delta);
+void creation_clamp_scroll();
 // One wheel step: positive delta up.
 void frames_wheel_step(int delta);
 // Row under a window point (frame index), -1 none; also which row button.

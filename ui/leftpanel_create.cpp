@@ -7,8 +7,10 @@
 //   texts .............. date_line, creation_enter
 //   drawing ............ creation_redraw
 //   mouse .............. creation_item_at, creation_hover, creation_click
+//   scrolling .......... creation_wheel_step, creation_clamp_scroll
 //   avatar ............. load_avatar, set_avatar_from, choose_avatar
 //   writing panels ..... open_writing_panels, close_writing_panels
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -47,6 +49,10 @@ constexpr StyleGroupLayout kStyleLayout[kStyleGroups] = {
     {336, 4, 5, {0, 38}, {{42, 38}, {84, 38}, {126, 62}, {192, 38}}},
     {409, 4, 9, {0, 38}, {{42, 50}, {96, 50}, {150, 38}, {192, 38}}},
 };
+
+// The page reaches to the last style row, with a margin under it.
+constexpr int kCreationPageHeight =
+    kStyleLayout[kStyleGroups - 1].row_y + kStyleButtonHeight + kCreationPageMargin;
 
 // Writing panels after the assistant list, in opening order.
 constexpr int kWritingPanels[kWritingPanelCount] = {kPanelReply, kPanelAsk, kPanelDraftList,
@@ -93,27 +99,28 @@ void count_nodes() {
     if (const uint8_t* rec = frame_record_at(sec, f)) p.node_count += frame_node_count(rec);
 }
 
-void draw_style_buttons(IMAGE* list) {
+void draw_style_buttons(IMAGE* list, int dy) {
   const LeftPanel& p = g_left;
   for (int g = 0; g < kStyleGroups; ++g) {
     const StyleGroupLayout& l = kStyleLayout[g];
+    int row_y = l.row_y + dy;
     bool clear_hovered = p.style_hover_group == g && p.style_hover_option == -1;
     const Button& clear = p.style_pictures[0];
     if (clear.state_count > 1)
-      putimage_keyblend(list, clear.images[clear_hovered ? 1 : 0], l.clear.x, l.row_y, kButtonKey,
+      putimage_keyblend(list, clear.images[clear_hovered ? 1 : 0], l.clear.x, row_y, kButtonKey,
                         kButtonAlpha);
     for (int o = 0; o < l.options; ++o) {
       const Button& b = p.style_pictures[l.first_picture + o];
       if (b.state_count < 2) continue;
       bool on = option_on(g, o);
       bool hovered = p.style_hover_group == g && p.style_hover_option == o;
-      putimage_keyblend(list, b.images[0], l.option[o].x, l.row_y, kButtonKey, kButtonAlpha);
+      putimage_keyblend(list, b.images[0], l.option[o].x, row_y, kButtonKey, kButtonAlpha);
       // Chosen: the "on" picture; hovered and not chosen: the "on" picture
       // shows through, so the user sees what a click gives.
       if (on)
-        putimage_keyblend(list, b.images[1], l.option[o].x, l.row_y, kButtonKey, kButtonAlpha);
+        putimage_keyblend(list, b.images[1], l.option[o].x, row_y, kButtonKey, kButtonAlpha);
       else if (hovered)
-        putimage_keyblend(list, b.images[1], l.option[o].x, l.row_y, kButtonKey, kStyleHoverAlpha);
+        putimage_keyblend(list, b.images[1], l.option[o].x, row_y, kButtonKey, kStyleHoverAlpha);
     }
   }
 }
@@ -161,32 +168,33 @@ void creation_redraw() {
   fillcolor(theme_colour(kColourBand, ui_theme()), list);
   fillbox(0, 0, kListWidth, p.list_height, list);
   backmode(kBackTransparent, list);
+  int dy = -p.creation_scroll;
   if (p.avatar) {
     if (p.avatar_hover)
-      putimage_alphablend(list, p.avatar, kAvatarX, kAvatarY, kAvatarHoverAlpha);
+      putimage_alphablend(list, p.avatar, kAvatarX, kAvatarY + dy, kAvatarHoverAlpha);
     else
-      putimage_alphablend(list, p.avatar, kAvatarX, kAvatarY, kButtonAlpha);
+      putimage_alphablend(list, p.avatar, kAvatarX, kAvatarY + dy, kButtonAlpha);
   }
   if (p.avatar_back)
-    putimage_keyblend(list, p.avatar_back, kAvatarX, kAvatarY, kButtonKey, kButtonAlpha);
+    putimage_keyblend(list, p.avatar_back, kAvatarX, kAvatarY + dy, kButtonKey, kButtonAlpha);
   char text[96];
   usefont(-kPageFontHeight, 0, kFontFaces[kFontInterface], list);
   pencolor(kPageTextColour, list);
   date_line(p.today_year, p.today_month, p.today_day, text, sizeof text);
-  textat(kDateX, kDateY, text, list);
+  textat(kDateX, kDateY + dy, text, list);
   snprintf(text, sizeof text, "%d 个文档，%d 个便签", p.frame_count, p.node_count);
-  textat(kCountsX, kCountsY, text, list);
+  textat(kCountsX, kCountsY + dy, text, list);
   pencolor(kRuleColour, list);
-  drawline(0, kRuleY, kRuleRight, kRuleY, list);
+  drawline(0, kRuleY + dy, kRuleRight, kRuleY + dy, list);
   const LeftLabel& name = p.labels[0];
   usefont(-kNameFontHeight, 0, kFontFaces[kFontInterface], list);
   pencolor(name.state ? kNameHoverColour : kLabelColour, list);
-  textat(name.x, name.y, name.text, list);
+  textat(name.x, name.y + dy, name.text, list);
   usefont(-kPageFontHeight, 0, kFontFaces[kFontInterface], list);
   pencolor(kLabelColour, list);
   for (int i = 2; i < kLabelCount; ++i)
-    textat(p.labels[i].x, p.labels[i].y, p.labels[i].text, list);
-  draw_style_buttons(list);
+    textat(p.labels[i].x, p.labels[i].y + dy, p.labels[i].text, list);
+  draw_style_buttons(list, dy);
 }
 
 // [SECTION] MOUSE
@@ -197,6 +205,7 @@ int creation_item_at(int x, int y, int* group, int* option) {
   if (p.page != kPageCreation) return kLeftPressNone;
   int lx = x - p.list_x, ly = y - p.list_y;
   if (ly < 0 || ly >= p.list_height) return kLeftPressNone;
+  ly += p.creation_scroll;  // page coordinates
   if (x >= p.origin_x + kAvatarHitDx && x < p.origin_x + kAvatarHitRightDx && ly >= kAvatarY &&
       ly < kAvatarY + kAvatarSize)
     return kLeftPressAvatar;
@@ -251,6 +260,19 @@ void creation_click(int x, int y) {
       g_left_host.style_toggle_option(group, option);
     }
   }
+}
+
+// [SECTION] SCROLLING
+
+void creation_clamp_scroll() {
+  LeftPanel& p = g_left;
+  int most = std::max(0, kCreationPageHeight - p.list_height);
+  p.creation_scroll = std::clamp(p.creation_scroll, 0, most);
+}
+
+void creation_wheel_step(int delta) {
+  g_left.creation_scroll += delta > 0 ? -kCreationWheelStep : kCreationWheelStep;
+  creation_clamp_scroll();
 }
 
 // [SECTION] AVATAR

@@ -339,6 +339,31 @@ TEST_F(LeftPanelTest, StyleButtonsToggleAndClearTheirGroup) {
   EXPECT_FALSE(g_options[2][1]);
 }
 
+// A window too short for the whole creation page: the wheel brings the
+// last style row into the list, where a click chooses its option; the
+// wheel stops at the page's ends, and a tall window does not scroll.
+TEST_F(LeftPanelTest, TheWheelScrollsTheCreationPageOfAShortWindow) {
+  g_app.window_height = 700;  // list height 363, the page needs 443
+  show_panel();
+  ASSERT_EQ(g_left.page, kPageCreation);
+  int x = g_left.list_x + 96 + 10;  // "小红书" of the body style (group 3), row y 409
+  int list_bottom = g_left.list_y + g_left.list_height;
+  ASSERT_GT(g_left.list_y + 409, list_bottom) << "the row starts below the list";
+  click(x, list_bottom - 5);
+  EXPECT_FALSE(g_options[3][1]);
+  for (int i = 0; i < 10; ++i) wheel(x, g_left.list_y + 100, -120);
+  EXPECT_EQ(g_left.creation_scroll, 443 - g_left.list_height) << "stops at the page's end";
+  click(x, g_left.list_y + 409 - g_left.creation_scroll + 10);
+  EXPECT_TRUE(g_options[3][1]);
+  for (int i = 0; i < 10; ++i) wheel(x, g_left.list_y + 100, 120);
+  EXPECT_EQ(g_left.creation_scroll, 0);
+
+  g_app.window_height = 950;
+  leftpanel_relayout(g_app.window_width, g_app.window_height);
+  wheel(x, g_left.list_y + 100, -120);
+  EXPECT_EQ(g_left.creation_scroll, 0) << "the whole page fits";
+}
+
 TEST_F(LeftPanelTest, AvatarKeepsTheCentredSquare) {
   snprintf(g_app.base_dir, sizeof g_app.base_dir, "%s", dir_.c_str());
   // 200 x 100: 50 red | 100 green | 50 blue.

@@ -701,6 +701,7 @@ void mainboard_create() {
   mb->strip.hover = -1;
   mb->strip.pressed = -1;
   mb->strip.tooltip_button = -1;
+  mb->strip.tooltip_clicked = -1;
   g_app.main_board = mb;
   if (g_settings.doc[kDocLeftPanelOffset] & 1) append_panel(kPanelLeft);
   // With last theme -1 the first relayout builds every picture, the menu's
@@ -873,7 +874,8 @@ void strip_hover(int x, int y) {
     b.state = state;
   }
   st.hover = over;
-  if (over < 0) {
+  if (over != st.tooltip_clicked) st.tooltip_clicked = -1;
+  if (over < 0 || over == st.tooltip_clicked) {
     st.tooltip_button = -1;
   } else if (over == st.tooltip_button) {
     st.tooltip_alpha += kTooltipAlphaStep;
@@ -897,6 +899,9 @@ void strip_mouse(bool pressed, int x, int y) {
   int was = st.pressed;
   st.pressed = -1;
   if (i < 0 || i != was) return;
+  // A clicked button's tooltip would cover what the click opens under it.
+  st.tooltip_clicked = i;
+  st.tooltip_button = -1;
   if (i == kSearchTabIndex)
     toggle_search_panel();
   else

@@ -152,6 +152,7 @@ struct ToolStrip {
   int pressed;                        // button pressed, -1 none
   int tooltip_button;                 // button whose tooltip is fading in
   int tooltip_alpha;                  // 184 .. 255, hover step writes
+  int tooltip_clicked;                // no tooltip for it until the mouse leaves it, -1 none
   int zoom_text_x;                    // the "100%" label; relayout writes
 };
 // Where the relayout puts a strip button it leaves out on a narrow window.

@@ -151,6 +151,26 @@ TEST_F(UiTest, TooltipFadesInFrom184By8) {
   EXPECT_EQ(mb()->strip.tooltip_button, -1);
 }
 
+// A click hides the button's tooltip, which would cover the panel the
+// click opens under it, until the mouse leaves the button.
+TEST_F(UiTest, AClickedButtonShowsNoTooltipUntilTheMouseLeavesIt) {
+  const Button& b = mb()->strip.buttons[kStripCustom];
+  int x = b.x + 5, y = b.y + 5;
+  move(x, y);
+  hover_step();
+  ASSERT_EQ(mb()->strip.tooltip_button, kStripCustom);
+  click(x, y);
+  for (int i = 0; i < 3; ++i) {
+    hover_step();
+    EXPECT_EQ(mb()->strip.tooltip_button, -1);
+  }
+  move(1000, 600);
+  hover_step();
+  move(x, y);
+  hover_step();
+  EXPECT_EQ(mb()->strip.tooltip_button, kStripCustom) << "back over the button";
+}
+
 TEST(CounterBadge, NeverNegative) {
   struct Case {
     int limit, used, shown;

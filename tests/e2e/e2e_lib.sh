@@ -59,8 +59,13 @@ start_xvfb() {
   E2E_SCREEN_H=$h
   # Servers that pick their number at the same moment have been seen to
   # end up on one display: one start at a time, until the number is known.
-  exec 8>"${TMPDIR:-/tmp}/brevix-xvfb-start.lock"
-  flock 8
+  local lock=/tmp/brevix-xvfb-start.lock
+  if [[ ! -e $lock || -w $lock ]]; then
+    exec 8>>"$lock"
+    flock 8
+  else
+    exec 8>/dev/null # another user's lock file: start unlocked
+  fi
   exec 9< <(Xvfb -displayfd 1 -screen 0 "${w}x${h}x24" -nolisten tcp -noreset 2>/dev/null 8>&- & echo "PID $!"; wait)
   local line
   read -r line <&9

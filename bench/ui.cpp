@@ -2,9 +2,7 @@
 // an empty board and an open context menu with a highlighted item.
 #include <benchmark/benchmark.h>
 
-#include "core/settings.h"
-#include "core/state.h"
-#include "gfx/gfx.h"
+#include "bench/bench_board.h"
 #include "ui/ui.h"
 
 namespace {
@@ -12,13 +10,7 @@ namespace {
 constexpr int kWidth = 1800, kHeight = 950;
 
 void set_up_window() {
-  app_state_reset();
-  settings_reset();
-  g_settings.doc[kDocThemeOffset] = kThemeWhite;
-  g_app.window_width = kWidth;
-  g_app.window_height = kHeight;
-  g_app.load_progress = 100.0f;
-  openwindow(kWidth, kHeight, kWindowFlagsProgram);
+  open_bench_window(kWidth, kHeight);
   mainboard_create();
   open_context_menu(kHitTopBar, 900, 40, kMenuOpen);
   MainBoardObject* mb = g_app.main_board;

@@ -15,8 +15,7 @@
 #include "assist/panels.h"
 #include "platform/gbk.h"
 #include "tests/assist/chat_service.h"
-#include "tests/board/board_workspace.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/ui/workspace_fixture.h"
 
 inline constexpr int kWaitMs = 10000;
 
@@ -42,12 +41,10 @@ inline std::string area_text(TextArea* a) {
   return s;
 }
 
-class AssistPanelsTest : public UiTest {
+class AssistPanelsTest : public WorkspaceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    workers_reset();
-    open_workspace_board(&dir_);
+    WorkspaceUiTest::SetUp();
     chat_job_reset();
     prompt_reset();
     assist_reset();
@@ -63,8 +60,7 @@ class AssistPanelsTest : public UiTest {
     assist_reset();
     prompt_reset();
     g_chat.settings_path[0] = 0;
-    close_board(dir_);
-    UiTest::TearDown();
+    WorkspaceUiTest::TearDown();
   }
 
   void point_chat_at(const TestServer& server) {
@@ -151,6 +147,5 @@ class AssistPanelsTest : public UiTest {
     return bodies.empty() ? "" : message_content(bodies.back());
   }
 
-  std::string dir_;
   TestServer server_;
 };

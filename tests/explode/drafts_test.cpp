@@ -16,8 +16,7 @@
 #include "platform/gbk.h"
 #include "platform/input.h"
 #include "tests/assist/chat_service.h"
-#include "tests/board/board_workspace.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/ui/workspace_fixture.h"
 
 namespace {
 
@@ -55,12 +54,10 @@ std::vector<std::string> collection_texts() {
   return out;
 }
 
-class DraftsTest : public UiTest {
+class DraftsTest : public WorkspaceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    workers_reset();
-    open_workspace_board(&dir_);
+    WorkspaceUiTest::SetUp();
     chat_job_reset();
     prompt_reset();
     rules_reset();
@@ -84,8 +81,7 @@ class DraftsTest : public UiTest {
     prompt_reset();
     collection_clear();
     g_chat.settings_path[0] = 0;
-    close_board(dir_);
-    UiTest::TearDown();
+    WorkspaceUiTest::TearDown();
   }
 
   // One pass of the frame loop as the spine runs it.
@@ -173,7 +169,6 @@ class DraftsTest : public UiTest {
   }
 
   TestServer server_;
-  std::string dir_;
 };
 
 // A sentence wrapped over three display lines: one click anywhere on it

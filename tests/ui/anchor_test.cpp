@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "board/board.h"
-#include "tests/board/board_workspace.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/ui/workspace_fixture.h"
 #include "ui/dialogs.h"
 
 namespace {
@@ -29,17 +28,11 @@ std::vector<Corner> corners(int w, int h) {
           {"bottom right", w - 3, h - 3}};
 }
 
-class AnchorTest : public UiTest {
+class AnchorTest : public WorkspaceUiTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    workers_reset();
-    open_workspace_board(&dir_);
-  }
   void TearDown() override {
     at_size(kW, kH);
-    close_board(dir_);
-    UiTest::TearDown();
+    WorkspaceUiTest::TearDown();
   }
   void at_size(int w, int h) {
     g_app.window_width = w;
@@ -57,7 +50,6 @@ class AnchorTest : public UiTest {
     EXPECT_GT(r - l, 0);
     EXPECT_GT(b - t, 0);
   }
-  std::string dir_;
 };
 
 TEST_F(AnchorTest, NewNoteBoxAnchoredAtACornerStaysInside) {

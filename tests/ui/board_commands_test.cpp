@@ -7,24 +7,12 @@
 #include <vector>
 
 #include "board/board.h"
-#include "tests/board/board_workspace.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/ui/workspace_fixture.h"
 
 namespace {
 
-class BoardUiTest : public UiTest {
+class BoardUiTest : public WorkspaceUiTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    workers_reset();
-    open_workspace_board(&dir_);
-  }
-
-  void TearDown() override {
-    close_board(dir_);
-    UiTest::TearDown();
-  }
-
   std::vector<int> offered() {
     const ContextMenu& m = mb()->menu;
     std::vector<int> out;
@@ -43,8 +31,6 @@ class BoardUiTest : public UiTest {
     const Button& b = mb()->strip.buttons[button];
     click(b.x + 5, b.y + 5);
   }
-
-  std::string dir_;
 };
 
 // A card A whose body lists its links to B and C; the three do not overlap.

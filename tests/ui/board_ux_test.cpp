@@ -19,8 +19,7 @@
 #include "core/settings.h"
 #include "platform/clipboard.h"
 #include "store/store.h"
-#include "tests/board/board_workspace.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/ui/workspace_fixture.h"
 #include "text/items.h"
 #include "text/text.h"
 #include "ui/dialogs.h"
@@ -29,17 +28,11 @@ namespace {
 
 constexpr int kUiW = 1800, kUiH = 950;  // the fixture's window
 
-class BoardUxTest : public UiTest {
+class BoardUxTest : public WorkspaceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    workers_reset();
-    open_workspace_board(&dir_);
+    WorkspaceUiTest::SetUp();
     set_option(kOptionQuickNote, true);
-  }
-  void TearDown() override {
-    close_board(dir_);
-    UiTest::TearDown();
   }
 
   void key(int code) {
@@ -63,8 +56,6 @@ class BoardUxTest : public UiTest {
     choose(kCmdDeleteNode);
     EXPECT_FALSE(menu_open());
   }
-
-  std::string dir_;
 };
 
 // [SECTION] New notes

@@ -9,8 +9,7 @@
 #include "board/board.h"
 #include "board/search.h"
 #include "board/workers.h"
-#include "tests/board/board_workspace.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/ui/workspace_fixture.h"
 #include "ui/leftpanel.h"
 #include "ui/search_window.h"
 
@@ -23,13 +22,11 @@ void request_load(int frame) { g_requested_frame = frame; }
 
 constexpr int kMaxLoadFrames = 50;
 
-class FrameSwitchTest : public UiTest {
+class FrameSwitchTest : public WorkspaceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    workers_reset();
+    WorkspaceUiTest::SetUp();
     search_register_panel();
-    open_workspace_board(&dir_);
     g_board_workers.load_frame = request_load;
     g_requested_frame = -1;
     {
@@ -47,11 +44,6 @@ class FrameSwitchTest : public UiTest {
     board_close_frame();
     board_open_frame(0, 0);
   }
-  void TearDown() override {
-    close_board(dir_);
-    UiTest::TearDown();
-  }
-
   // The left panel on its frame list page, as the document option shows it.
   void show_frame_list() {
     g_settings.doc[kDocLeftPanelOffset] = 1;
@@ -101,7 +93,6 @@ class FrameSwitchTest : public UiTest {
     click(x, y);
   }
 
-  std::string dir_;
   int evidence_ = -1;
 };
 

@@ -11,8 +11,7 @@
 #include "board/board.h"
 #include "gfx/theme.h"
 #include "store/store.h"
-#include "tests/board/board_workspace.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/ui/workspace_fixture.h"
 #include "ui/dialogs.h"
 #include "ui/leftpanel.h"
 
@@ -90,12 +89,10 @@ void clear_group(int g) {
 }
 void toggle_option(int g, int o) { g_options[g][o] = !g_options[g][o]; }
 
-class LeftPanelTest : public UiTest {
+class LeftPanelTest : public WorkspaceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    workers_reset();
-    open_workspace_board(&dir_);
+    WorkspaceUiTest::SetUp();
     g_board_workers.load_frame = record_load;
     g_loaded_frame = -1;
     memset(g_options, 0, sizeof g_options);
@@ -110,8 +107,7 @@ class LeftPanelTest : public UiTest {
 
   void TearDown() override {
     g_left_host = LeftPanelHost{};
-    close_board(dir_);
-    UiTest::TearDown();
+    WorkspaceUiTest::TearDown();
   }
 
   // The panel shown as the document option shows it, built as the first
@@ -162,8 +158,6 @@ class LeftPanelTest : public UiTest {
     input_push_mouse(MouseMessage{x, y, kMouseWheel, 0, delta});
     mouse_step();
   }
-
-  std::string dir_;
 };
 
 TEST_F(LeftPanelTest, DoubleClickSwitchesToAnotherFrame) {

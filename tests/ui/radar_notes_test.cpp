@@ -5,28 +5,20 @@
 
 #include "board/board.h"
 #include "core/settings.h"
-#include "tests/board/board_workspace.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/ui/workspace_fixture.h"
 #include "ui/dialogs.h"
 #include "ui/radar.h"
 
 namespace {
 
-class NotesTest : public UiTest {
+class NotesTest : public WorkspaceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    workers_reset();
+    WorkspaceUiTest::SetUp();
     radar_reset();
-    open_workspace_board(&dir_);
     first_ = node_create("第一个", 0, 0);
     ASSERT_GE(first_, 0);
   }
-  void TearDown() override {
-    close_board(dir_);
-    UiTest::TearDown();
-  }
-  std::string dir_;
   int first_ = -1;
 };
 

@@ -7,23 +7,16 @@
 
 #include "board/board.h"
 #include "board/search.h"
-#include "tests/board/board_workspace.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/ui/workspace_fixture.h"
 #include "ui/search_window.h"
 
 namespace {
 
-class SearchWindowTest : public UiTest {
+class SearchWindowTest : public WorkspaceUiTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    workers_reset();
+    WorkspaceUiTest::SetUp();
     search_register_panel();
-    open_workspace_board(&dir_);
-  }
-  void TearDown() override {
-    close_board(dir_);
-    UiTest::TearDown();
   }
 
   void keys(const char* text) {
@@ -45,8 +38,6 @@ class SearchWindowTest : public UiTest {
     click(x, y);
   }
   int row_y(int row) { return kSearchListTop + row * kSearchRowHeight + kSearchRowHeight / 2; }
-
-  std::string dir_;
 };
 
 TEST_F(SearchWindowTest, TypedTextEnterAndAClickOnAResultSelectsTheNode) {

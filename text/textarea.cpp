@@ -7,6 +7,7 @@
 //   [SECTION] CARET PLACEMENT
 //   [SECTION] CREATE AND DESTROY
 //   [SECTION] OWNER SERVICES
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -219,6 +220,22 @@ void layout_all(TextArea* a) {
   update_scroll(a);
 }
 
+namespace {
+
+// An item marker is recognised by what follows it up to the line feed, so
+// an edit later on its text line can make or unmake one and change how the
+// display lines from the marker on are cut. The first '*' of a node body's
+// text line before `at`, or `at` when there is none.
+int first_star_on_text_line(const TextArea* a, int at) {
+  if (a->variant != kVariantNodeBody || at <= 0) return at;
+  const auto* feed = static_cast<const char*>(memrchr(a->text, '\n', at));
+  int line_start = feed ? static_cast<int>(feed - a->text) + 1 : 0;
+  const auto* star = static_cast<const char*>(memchr(a->text + line_start, '*', at - line_start));
+  return star ? static_cast<int>(star - a->text) : at;
+}
+
+}  // namespace
+
 void relayout_edit(TextArea* a, int at, int old_end, int new_end) {
   int length_before_pad = a->length;
   if (pad_text(a) > 0) {
@@ -235,6 +252,9 @@ void relayout_edit(TextArea* a, int at, int old_end, int new_end) {
   // The line before the edit may take in what now fits at its end.
   int k = textarea_line_of(a, at);
   if (k > 0) k--;
+  // So may the line before a marker: a marker at a wrap joins that line.
+  int star = first_star_on_text_line(a, at);
+  if (star < at) k = std::min(k, std::max(0, textarea_line_of(a, star) - 1));
   int p = a->lines[k].start;
   int row = a->lines[k].row;
   int n = 0;

@@ -891,6 +891,40 @@ TEST_F(TextAreaTest, HugeAndBrokenTextsStayInsideTheBuffer) {
   }
 }
 
+// In a narrow node body a marker spans several display lines, and what is
+// typed after it on its text line decides whether it is one: the lines from
+// the marker on are cut again, as a fresh layout cuts them.
+TEST_F(TextAreaTest, TypingAfterAMarkerLookalikeKeepsTheLayoutExact) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<int> keys;
+  } cases[] = {
+      {"digit typed completes it", "ab", {'*', '*', 'h', 't', 'p', ':', '0'}},
+      {"letter after the digit unmakes it", "ab**htp:0", {'x'}},
+      {"backspace removes the letter", "ab**htp:0x", {kBs}},
+      {"line feed ends it", "ab**htp:0", {kCodeEnter, 'c'}},
+  };
+  for (const Case& c : cases) {
+    TextArea* a = make(c.text, kVariantNodeBody, 60);
+    for (size_t i = 0; i < c.text.size(); i++) textarea_key(a, kR);  // caret at the end
+    for (int k : c.keys) {
+      textarea_key(a, k);
+      SCOPED_TRACE(c.name);
+      expect_layout_exact(a);
+    }
+  }
+  // A marker typed where a full line wraps joins that line once it is one.
+  int per_line = make(std::string(40, 'a'), kVariantNodeBody, 60)->lines[0].length;
+  TextArea* a = make(std::string(per_line, 'a'), kVariantNodeBody, 60);
+  for (int i = 0; i < per_line; i++) textarea_key(a, kR);
+  for (char k : std::string("**htp:0")) {
+    textarea_key(a, k);
+    SCOPED_TRACE("marker at a wrap");
+    expect_layout_exact(a);
+  }
+}
+
 TEST_F(TextAreaTest, RandomEditsKeepTheLayoutExactAndTheBufferBounded) {
   std::mt19937 rng(12345);
   std::string seed_text;

@@ -81,10 +81,17 @@ class X11ClipboardTest : public ::testing::Test {
       _exit(127);
     }
     close(fds[1]);
+    // Read up to the line feed: the server writes the number and the line
+    // feed apart, and dies when the second write finds the pipe closed.
     char number[16] = {0};
-    ssize_t n = read(fds[0], number, sizeof number - 1);
+    size_t n = 0;
+    while (n < sizeof number - 1 && memchr(number, '\n', n) == nullptr) {
+      ssize_t got = read(fds[0], number + n, sizeof number - 1 - n);
+      if (got <= 0) break;
+      n += static_cast<size_t>(got);
+    }
     close(fds[0]);
-    if (n <= 0) return;
+    if (n == 0) return;
     display_ = std::string(":") + std::to_string(atoi(number));
     setenv("DISPLAY", display_.c_str(), 1);
     // A loaded machine may take a moment before the display answers.
